@@ -1,0 +1,1 @@
+#include "core/SongDeletion.h"
