@@ -26,6 +26,12 @@ namespace vaskord::data {
 
 namespace {
 
+// The units as they are: QString::fromUtf16 would take a leading U+FEFF or
+// U+FFFE for a byte-order mark, dropping it or swapping every unit after it.
+QString textOf(const std::u16string& units) {
+    return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
+}
+
 // Date/Time Extended is ASCII text: 19 digits of days since 0001-01-01, a
 // colon, 12 digits of seconds and 7 of ten-millionths, then ":7" and a NUL.
 constexpr std::uint32_t kExtendedDateSize = 19 + 1 + 12 + 7;
@@ -187,7 +193,7 @@ QString Database::decodeText(const std::uint8_t* data, std::size_t length) const
     // the QString is the only allocation it then needs.
     thread_local std::u16string text;
     decodeTextInto(data, length, text);
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+    return textOf(text);
 }
 
 // A memo field holds 12 bytes: length and flags, the address of its first
@@ -414,7 +420,7 @@ Value Database::value(const RowReader& row, const Column& column) const {
         case MDB_MEMO: {
             std::u16string text;
             readMemoInto(column, field, text);
-            return QString::fromUtf16(text.data(), qsizetype(text.size()));
+            return textOf(text);
         }
         case MDB_REPID:
             return guidText(p);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "TsvTwin.h"
 #include "data/JsonText.h"
@@ -109,6 +111,40 @@ TEST(JsonRowsCorpusTest, EveryTableOfEveryFileWritesWhatItsValuesGive) {
     }
     EXPECT_GT(rows, 1000);
 }
+
+// Jet 4 text whose first unit is U+FEFF or U+FFFE: the unit belongs to the
+// text, it is no byte-order mark, and both paths keep it.
+struct StoredTextCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::u16string text;
+};
+
+class StoredTextTest : public testing::TestWithParam<StoredTextCase> {};
+
+TEST_P(StoredTextTest, BothPathsKeepEveryUnit) {
+    const auto database = Database::open(fixturePath(QStringLiteral("songs-edge.mdb")));
+    const StoredTextCase& stored = GetParam();
+    std::u16string units;
+    database->decodeTextInto(stored.bytes.data(), stored.bytes.size(), units);
+    EXPECT_EQ(units, stored.text);
+    const QString value = database->decodeText(stored.bytes.data(), stored.bytes.size());
+    EXPECT_EQ(std::u16string(view(value)), stored.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jet4, StoredTextTest,
+    testing::Values(
+        StoredTextCase{"plain", {0x31, 0x00, 0x32, 0x00}, u"12"},
+        StoredTextCase{"compressed", {0xFF, 0xFE, 0x31, 0x32}, u"12"},
+        StoredTextCase{"compressedThenU+FEFF", {0xFF, 0xFE, 0x00, 0xFF, 0xFE, 0x31, 0x00},
+                       u"\uFEFF1"},
+        StoredTextCase{"plainU+FFFE", {0xFE, 0xFF, 0x31, 0x00, 0x32, 0x00}, u"\uFFFE12"}),
+    [](const auto& testCase) {
+        std::string name = testCase.param.name;
+        std::erase(name, '+');
+        return name;
+    });
 
 // Stored Date/Time values (days since 1899-12-30; before it a negative day
 // with a positive fraction) written from their parts and through QDateTime.
