@@ -15,8 +15,9 @@ library=${2:?library file}
 runs=${3:-5}
 cli="$build/cli/vaskord-cli"
 query_bench="$build/bench/vaskord-button-bench"
-for program in "$cli" "$query_bench"; do
-  [ -x "$program" ] || { echo "build $program first (cmake --build $build --target vaskord-cli vaskord-button-bench)" >&2; exit 2; }
+timed_run="$build/bench/vaskord-timed-run"
+for program in "$cli" "$query_bench" "$timed_run"; do
+  [ -x "$program" ] || { echo "build $program first (cmake --build $build --target vaskord-cli vaskord-button-bench vaskord-timed-run)" >&2; exit 2; }
 done
 
 sql=' Select S_Code,S_NAME,S_Singer1,S_Singer2,S_INPUTCODE,S_CopyDest, S_COUNT,S_INPUTDATE,S_IFUsed from Ok_Song Where S_COUNT<100 order by S_COUNT,S_INPUTCODE,S_Code'
@@ -36,10 +37,10 @@ mdb-export -H -Q -d '\t' "$library" Ok_Song | cut -f1 |
     : >"$root/歌曲$folder/$code.mpg"
   done
 
-# One timed command: prints "wall_s cpu_s peak_kb".
+# One timed command: prints "wall_s cpu_s peak_kb", to the millisecond.
 timed() {
-  /usr/bin/time -o "$root/time" -f '%e %U %S %M' "$@" >/dev/null 2>/dev/null
-  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$root/time"
+  "$timed_run" "$root/time" "$@" || true
+  cat "$root/time"
 }
 
 echo "library    $library ($(stat -c %s "$library") bytes)"
@@ -74,11 +75,11 @@ awk -v size="$(stat -c %s "$library")" '
     ew = median(1); ec = median(2); sw = median(4); sc = median(5); sk = median(6)
     fw = median(7); fc = median(8); qw = median(10); qc = median(11)
     printf "\nmedians of %d runs\n", NR
-    printf "export     wall %.2f s  cpu %.2f s\n", ew, ec
-    printf "sql        wall %.2f s  cpu %.2f s  peak %d KB\n", sw, sc, sk
-    printf "find       wall %.2f s  cpu %.2f s\n", fw, fc
-    printf "query      wall %.2f s  cpu %.2f s\n", qw, qc
-    printf "ratio sql / export     wall %.2f  cpu %.2f\n", sw / ew, sc / ec
-    printf "ratio find / query     wall %.2f  cpu %.2f\n", fw / qw, fc / qc
-    printf "ratio sql peak / file  %.2f\n", sk * 1024 / size
+    printf "export     wall %.3f s  cpu %.3f s\n", ew, ec
+    printf "sql        wall %.3f s  cpu %.3f s  peak %d KB\n", sw, sc, sk
+    printf "find       wall %.3f s  cpu %.3f s\n", fw, fc
+    printf "query      wall %.3f s  cpu %.3f s\n", qw, qc
+    printf "ratio sql / export     wall %.3f  cpu %.3f\n", sw / ew, sc / ec
+    printf "ratio find / query     wall %.3f  cpu %.3f\n", fw / qw, fc / qc
+    printf "ratio sql peak / file  %.3f\n", sk * 1024 / size
   }' "$root/times"

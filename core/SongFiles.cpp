@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QHash>
-#include <QList>
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -62,8 +63,18 @@ bool isSafeSongCode(const QString& songCode) {
     // An empty code would name ".mpg", a hidden file and no song. A broken
     // UTF-16 character has no file name: encoding would put another character
     // in its place, so the path listed and the file deleted could differ.
-    return !songCode.isEmpty() && !songCode.contains(u'/') && !songCode.contains(QChar(u'\0')) &&
-           songCode != u"."_s && songCode != u".."_s && songCode.isValidUtf16();
+    if (songCode.isEmpty() || songCode == u"."_s || songCode == u".."_s) {
+        return false;
+    }
+    // One pass: this runs for every row of a query.
+    bool plain = true;
+    for (const QChar c : songCode) {
+        if (c == u'/' || c == u'\0') {
+            return false;
+        }
+        plain = plain && !c.isSurrogate();
+    }
+    return plain || songCode.isValidUtf16();
 }
 
 QString FindSongFile(const QStringList& songFolders, const QString& songCode) {
@@ -97,11 +108,20 @@ struct SongFileFinder::Impl {
     // Key of a song number -> the read folders holding a name with that key
     // followed by ".mpg", in folder order. One table for all folders, so a row
     // without a file costs one lookup whatever the number of folders.
-    QHash<QString, QList<int>> songsByKey;
+    // Keyed by UTF-16 units with a plain byte hash: the lookup runs once per
+    // row of the query, and Qt's seeded string hash costs more than the rest.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view key) const {
+            return std::hash<std::u16string_view>{}(key);
+        }
+    };
+    std::unordered_map<std::u16string, std::vector<int>, KeyHash, std::equal_to<>> songsByKey;
     bool anyUnread = true;
     std::uint64_t lookups = 0;
     std::uint64_t calls = 0;
     bool foldersRead = false;
+    std::u16string keyBuffer;
 
     bool testFile(const Folder& folder, const QByteArray& name) {
         ++calls;
@@ -151,10 +171,10 @@ struct SongFileFinder::Impl {
             return;
         }
         for (const QString& stem : std::as_const(stems)) {
-            QList<int>& holders = songsByKey[stem];
+            std::vector<int>& holders = songsByKey[stem.toStdU16String()];
             // Two names of one key in a folder (10023.mpg, 10023.MPG) list it once.
-            if (holders.isEmpty() || holders.last() != index) {
-                holders << index;
+            if (holders.empty() || holders.back() != index) {
+                holders.push_back(index);
             }
         }
         folder.listing = Listing::Read;
@@ -179,18 +199,33 @@ struct SongFileFinder::Impl {
         return {};
     }
 
+    // The key of the name the exact-path test would look up, byte for byte.
+    // Decomposing and folding go character by character and "." starts a
+    // character of its own, so the key of code + ".mpg" is the key of the
+    // code followed by ".mpg".
+    std::u16string_view keyOf(const QString& songCode) {
+        // Nearly every row of a query has no file, so the common case (an
+        // ASCII number) is folded into a buffer kept from row to row.
+        const qsizetype length = songCode.size();
+        keyBuffer.resize(std::size_t(length));
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t c = songCode[i].unicode();
+            if (c >= 0x80) {
+                keyBuffer = nameKey(songCode).toStdU16String();
+                break;
+            }
+            keyBuffer[std::size_t(i)] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        return keyBuffer;
+    }
+
     QString findInListings(const QString& songCode) {
-        // The key of the name the exact-path test would look up, byte for byte.
-        // Decomposing and folding go character by character and "." starts a
-        // character of its own, so the key of code + ".mpg" is the key of the
-        // code followed by ".mpg".
-        const QString key = nameKey(
-            songCode.isValidUtf16() ? songCode : QFile::decodeName(QFile::encodeName(songCode)));
-        const auto found = songsByKey.constFind(key);
-        if (found == songsByKey.cend() && !anyUnread) {
+        const auto found = songsByKey.find(keyOf(songCode));
+        if (found == songsByKey.end() && !anyUnread) {
             return {};
         }
-        const QList<int> holders = found == songsByKey.cend() ? QList<int>() : found.value();
+        static const std::vector<int> kNoHolders;
+        const std::vector<int>& holders = found == songsByKey.end() ? kNoHolders : found->second;
         const QByteArray name = songFileName(songCode);
         auto holder = holders.cbegin();
         for (int i = 0; i < static_cast<int>(folders.size()); ++i) {

@@ -596,6 +596,13 @@ QStringList ResultSet::columnNames() const {
 }
 
 int ResultSet::selectedIndex(const QString& name) const {
+    // A caller that walks the rows asks by the name as the table spells it,
+    // field after field, row after row: that match costs a plain comparison.
+    for (std::size_t i = 0; i < m_selected.size(); ++i) {
+        if (m_table.columns[std::size_t(m_selected[i])].name == name) {
+            return int(i);
+        }
+    }
     for (std::size_t i = 0; i < m_selected.size(); ++i) {
         if (m_table.columns[std::size_t(m_selected[i])].name.compare(name, Qt::CaseInsensitive) ==
             0) {
@@ -612,9 +619,16 @@ const RowReader& ResultSet::reader(std::size_t row) const {
         m_readerRow = row;
         // Rows are read in sorted order, which jumps about the file: ask for a
         // row a little ahead so its page is in cache when the caller gets there.
-        constexpr std::size_t kPrefetchDistance = 8;
+        // Both ends: the column count is at the start, the offsets and the
+        // null mask at the end.
+        constexpr std::size_t kPrefetchDistance = 32;
         if (row + kPrefetchDistance < m_rows.size()) {
-            __builtin_prefetch(m_db->rowBytes(m_rows[row + kPrefetchDistance]));
+            const RowLocation ahead = m_rows[row + kPrefetchDistance];
+            const std::uint8_t* bytes = m_db->rowBytes(ahead);
+            __builtin_prefetch(bytes);
+            if (ahead.length > 0) {
+                __builtin_prefetch(bytes + ahead.length - 1);
+            }
         }
     }
     return *m_reader;

@@ -137,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StoredTextCase{"plain", {0x31, 0x00, 0x32, 0x00}, u"12"},
         StoredTextCase{"compressed", {0xFF, 0xFE, 0x31, 0x32}, u"12"},
-        StoredTextCase{"compressedThenU+FEFF", {0xFF, 0xFE, 0x00, 0xFF, 0xFE, 0x31, 0x00},
-                       u"\uFEFF1"},
+        StoredTextCase{
+            "compressedThenU+FEFF", {0xFF, 0xFE, 0x00, 0xFF, 0xFE, 0x31, 0x00}, u"\uFEFF1"},
         StoredTextCase{"plainU+FFFE", {0xFE, 0xFF, 0x31, 0x00, 0x32, 0x00}, u"\uFFFE12"}),
     [](const auto& testCase) {
         std::string name = testCase.param.name;
