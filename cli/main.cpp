@@ -149,7 +149,7 @@ int runFindOrDelete(const Invocation& invocation) {
                 fields.append({column, rows.lastReadValue(column)});
             }
             fields.append({u"path"_s, song.path});
-            const qint64 size = songFileSize(song.path);
+            const qint64 size = song.size;
             fields.append({u"size"_s, size < 0 ? data::Value() : data::Value(size)});
             listedBytes += std::max<qint64>(size, 0);
             std::string line;

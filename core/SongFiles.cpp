@@ -37,10 +37,16 @@ QByteArray songFileName(const QString& songCode) {
 
 // The test follows symbolic links, so a link to a song file counts as the
 // file; a folder of the name does not count.
-bool holdsRegularFile(int folderFd, const QByteArray& name) {
+bool holdsRegularFile(int folderFd, const QByteArray& name, qint64* size = nullptr) {
     struct stat st {};
-    return folderFd >= 0 && ::fstatat(folderFd, name.constData(), &st, 0) == 0 &&
-           S_ISREG(st.st_mode);
+    if (folderFd < 0 || ::fstatat(folderFd, name.constData(), &st, 0) != 0 ||
+        !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    if (size != nullptr) {
+        *size = st.st_size;
+    }
+    return true;
 }
 
 // Two names that any file system might treat as one name get the same key:
@@ -122,10 +128,11 @@ struct SongFileFinder::Impl {
     std::uint64_t calls = 0;
     bool foldersRead = false;
     std::u16string keyBuffer;
+    qint64 foundSize = -1;
 
     bool testFile(const Folder& folder, const QByteArray& name) {
         ++calls;
-        return holdsRegularFile(folder.fd, name);
+        return holdsRegularFile(folder.fd, name, &foundSize);
     }
 
     void readFolder(int index) {
@@ -260,6 +267,7 @@ SongFileFinder::~SongFileFinder() {
 }
 
 QString SongFileFinder::find(const QString& songCode) {
+    m_impl->foundSize = -1;
     if (!isSafeSongCode(songCode)) {
         return {};
     }
@@ -271,6 +279,10 @@ QString SongFileFinder::find(const QString& songCode) {
         m_impl->readFolders();
     }
     return m_impl->findInListings(songCode);
+}
+
+qint64 SongFileFinder::foundSize() const {
+    return m_impl->foundSize;
 }
 
 SongFolderHandles& SongFileFinder::folderHandles() {

@@ -30,6 +30,9 @@ public:
     SongFileFinder& operator=(const SongFileFinder&) = delete;
 
     QString find(const QString& songCode);
+    // The size in bytes of the file the last find found, from the test that
+    // confirmed it; -1 when it found none.
+    qint64 foundSize() const;
 
     // The song folders, opened once when the finder was made. A deletion that
     // follows the listing goes through the same handles, so it removes files

@@ -24,6 +24,7 @@ int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
                 rows.fieldText(u"S_COUNT"_s),
                 rows.fieldText(u"S_INPUTDATE"_s),
                 std::move(path),
+                finder.foundSize(),
             });
         }
         rows.next();

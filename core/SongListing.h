@@ -26,7 +26,8 @@ struct SongRow {
     QString copyDest;
     QString count;
     QString inputDate;
-    QString path;  // the song file's full path
+    QString path;      // the song file's full path
+    qint64 size = -1;  // its size in bytes when it was found
 };
 
 // Walks the rows in order and hands each song whose file exists to addRow,

@@ -18,14 +18,14 @@ public:
     SongTree() {
         t.file(u"a/10023.mpg"_s);
         t.file(u"b/10023.mpg"_s);
-        t.file(u"b/30000.mpg"_s);
+        t.file(u"b/30000.mpg"_s, QByteArray(3000, 'x'));
         t.folder(u"a/dirsong.mpg"_s);
         t.file(u"b/dirsong.mpg"_s);
         t.file(u"a/20000.MPG"_s);
         t.file(u"a/20001.mpeg"_s);
         t.file(u"a/20002.vob"_s);
         t.file(u"a/20003"_s);
-        t.file(u"outside/real.mpg"_s);
+        t.file(u"outside/real.mpg"_s, "linked song");
         t.link(u"a/link.mpg"_s, t.path(u"outside/real.mpg"_s));
         t.link(u"a/dangling.mpg"_s, t.path(u"outside/gone.mpg"_s));
         t.link(u"a/linkdir.mpg"_s, t.path(u"outside"_s));
@@ -73,14 +73,21 @@ TEST_P(FindTest, FirstFolderHoldingARegularFileOfTheExactName) {
 
     EXPECT_EQ(vaskord::FindSongFile(tree.folders(), c.code), expected);
 
+    // The size comes from the test that confirmed the file (through a link,
+    // the linked file's).
+    const qint64 expectedSize = expected.isEmpty() ? -1 : QFileInfo(expected).size();
+
     SongFileFinder fresh(tree.folders());
     EXPECT_EQ(fresh.find(c.code), expected) << "testing per row";
+    EXPECT_EQ(fresh.foundSize(), expectedSize) << "testing per row";
 
     SongFileFinder warm(tree.folders());
     for (int i = 0; i < 200; ++i) {
         warm.find(u"absent"_s + QString::number(i));
     }
+    warm.find(u"30000"_s);
     EXPECT_EQ(warm.find(c.code), expected) << "answering from folder entries";
+    EXPECT_EQ(warm.foundSize(), expectedSize) << "answering from folder entries";
 }
 
 const FindCase kFindCases[] = {
