@@ -52,27 +52,14 @@ void WalkProgress::show() {
 
 void TypedCandidateRows::next() {
     m_query.next();
-    ++m_row;
     m_progress.rowExamined();
 }
 
-// The value is read once and its display text made from it, as the query's
-// own fieldText makes it.
 QString TypedCandidateRows::fieldText(const QString& column) const {
-    if (m_readRow != m_row) {
-        m_read.clear();
-        m_readRow = m_row;
-    }
-    m_read.emplace_back(column, m_query.value(column));
-    return data::displayText(m_read.back().second);
+    return m_query.fieldText(column);
 }
 
-data::Value TypedCandidateRows::lastReadValue(const QString& column) const {
-    for (const auto& [name, value] : m_read) {
-        if (name == column) {
-            return value;
-        }
-    }
+data::Value TypedCandidateRows::value(const QString& column) const {
     return m_query.value(column);
 }
 

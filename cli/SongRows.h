@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QString>
-#include <utility>
 #include <vector>
 
 #include "core/SongDeletion.h"
@@ -35,9 +34,9 @@ private:
     QElapsedTimer m_timer;
 };
 
-// The candidate query as the listing pass sees it. It keeps the typed values
-// of the fields the pass read, so a listed song can be written with numbers
-// and dates as the table holds them rather than as display text.
+// The candidate query as the listing pass sees it, and as a listed song is
+// written: with numbers and dates as the table holds them rather than as
+// display text. The rows are in memory, so a field read twice reads the same.
 class TypedCandidateRows final : public CandidateRows {
 public:
     TypedCandidateRows(data::Query& query, WalkProgress& progress)
@@ -47,16 +46,12 @@ public:
     void next() override;
     QString fieldText(const QString& column) const override;
 
-    // A field of the row the pass read last; the query's current row for a
-    // field it did not read.
-    data::Value lastReadValue(const QString& column) const;
+    // A field of the current row, typed.
+    data::Value value(const QString& column) const;
 
 private:
     data::Query& m_query;
     WalkProgress& m_progress;
-    int m_row = 0;
-    mutable int m_readRow = -1;
-    mutable std::vector<std::pair<QString, data::Value>> m_read;  // a few fields at most
 };
 
 // Every listed song, ticked, for the deletion pass.

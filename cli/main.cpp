@@ -146,7 +146,7 @@ int runFindOrDelete(const Invocation& invocation) {
             QList<JsonField> fields;
             for (const QString& column : {u"S_Code"_s, u"S_NAME"_s, u"S_Singer1"_s, u"S_Singer2"_s,
                                           u"S_CopyDest"_s, u"S_COUNT"_s, u"S_INPUTDATE"_s}) {
-                fields.append({column, rows.lastReadValue(column)});
+                fields.append({column, rows.value(column)});
             }
             fields.append({u"path"_s, song.path});
             const qint64 size = song.size;

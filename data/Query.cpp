@@ -42,7 +42,7 @@ void Query::next() {
     }
 }
 
-Value Query::value(const QString& column) const {
+int Query::checkedIndex(const QString& column) const {
     if (!m_result) {
         raise(QStringLiteral("查询未打开,不能读取字段 '%1'。").arg(column));
     }
@@ -53,6 +53,11 @@ Value Query::value(const QString& column) const {
     if (atEnd()) {
         raise(QStringLiteral("没有当前记录:已读到查询结果的末尾。"));
     }
+    return index;
+}
+
+Value Query::value(const QString& column) const {
+    const int index = checkedIndex(column);
     return m_result->value(m_result->current, index);
 }
 
@@ -67,7 +72,8 @@ void Query::appendJsonLine(std::string& out) const {
 }
 
 QString Query::fieldText(const QString& column) const {
-    return displayText(value(column));
+    const int index = checkedIndex(column);
+    return m_result->fieldText(m_result->current, index);
 }
 
 }  // namespace vaskord::data

@@ -52,6 +52,9 @@ public:
     void appendJsonLine(std::string& out) const;
 
 private:
+    // Throws unless the query is open, on a row, and selects the column.
+    int checkedIndex(const QString& column) const;
+
     Connection* m_connection = nullptr;
     QString m_sql;
     std::unique_ptr<ResultSet> m_result;

@@ -639,6 +639,16 @@ Value ResultSet::value(std::size_t row, int selectedIndex) const {
     return m_db->value(reader(row), column);
 }
 
+QString ResultSet::fieldText(std::size_t row, int selectedIndex) const {
+    const Column& column = m_table.columns[std::size_t(m_selected[std::size_t(selectedIndex)])];
+    // A listing reads a text field, the song number, on every row it passes.
+    if (column.type == MDB_TEXT && !column.calculated) {
+        const FieldBytes field = reader(row).field(column);
+        return field.isNull() ? QString() : m_db->decodeText(field.data, field.length);
+    }
+    return displayText(value(row, selectedIndex));
+}
+
 void ResultSet::appendJsonLine(std::size_t row, std::string& out) const {
     if (!m_json) {
         m_json.emplace(*m_db, m_table, m_selected);

@@ -24,6 +24,8 @@ public:
     // Position of a selected column (any letter case), or -1.
     int selectedIndex(const QString& name) const;
     Value value(std::size_t row, int selectedIndex) const;
+    // displayText(value(row, selectedIndex)), without the typed value for text.
+    QString fieldText(std::size_t row, int selectedIndex) const;
     // The selected fields of a row as one JSON object and a line feed.
     void appendJsonLine(std::size_t row, std::string& out) const;
 

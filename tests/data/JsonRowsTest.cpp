@@ -1,6 +1,6 @@
-// The JSON Lines written straight from row bytes against the same rows read
-// as typed values: every table of every fixture library, and the edge cases
-// of the forms themselves.
+// The JSON Lines and the display texts written straight from row bytes
+// against the same rows read as typed values: every table of every fixture
+// library, and the edge cases of the forms themselves.
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,22 @@ std::string lineFromBytes(const Query& query) {
     }
 }
 
+// The first column whose display text is not the text of its typed value.
+QString textThatDiffers(const Query& query) {
+    for (const QString& column : query.columnNames()) {
+        try {
+            if (query.fieldText(column) != displayText(query.value(column))) {
+                return column;
+            }
+        } catch (const DatabaseError&) {
+            // Damage: the JSON comparison checks that both paths fail alike.
+        }
+    }
+    return {};
+}
+
 // Every row of every table of the file, both ways; returns the rows compared.
+// The display text the result list shows is checked against the value too.
 int compareEveryTable(const QString& path) {
     Connection connection;
     connection.setConnectionString(QStringLiteral("Data Source=") + path);
@@ -68,7 +83,8 @@ int compareEveryTable(const QString& path) {
         for (int row = 0; !query.atEnd(); query.next(), ++row, ++rows) {
             const std::string fromBytes = lineFromBytes(query);
             EXPECT_EQ(fromBytes, lineFromValues(query)) << "row " << row;
-            if (fromBytes != lineFromValues(query)) {
+            EXPECT_EQ(textThatDiffers(query), QString()) << "row " << row;
+            if (fromBytes != lineFromValues(query) || !textThatDiffers(query).isEmpty()) {
                 return rows;
             }
         }
