@@ -34,6 +34,9 @@ public:
         m_rows.next();
     }
     QString fieldText(const QString& column) const override { return m_rows.fieldText(column); }
+    void readFieldText(const QString& column, QString& text) const override {
+        m_rows.readFieldText(column, text);
+    }
     int examined = 0;
 
 private:

@@ -59,6 +59,10 @@ QString TypedCandidateRows::fieldText(const QString& column) const {
     return m_query.fieldText(column);
 }
 
+void TypedCandidateRows::readFieldText(const QString& column, QString& text) const {
+    m_query.readFieldText(column, text);
+}
+
 data::Value TypedCandidateRows::value(const QString& column) const {
     return m_query.value(column);
 }

@@ -45,6 +45,7 @@ public:
     bool atEnd() const override { return m_query.atEnd(); }
     void next() override;
     QString fieldText(const QString& column) const override;
+    void readFieldText(const QString& column, QString& text) const override;
 
     // A field of the current row, typed.
     data::Value value(const QString& column) const;

@@ -9,9 +9,12 @@ namespace vaskord {
 int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
                   const std::function<void(const SongRow&)>& addRow) {
     int matched = 0;
+    const QString codeColumn = u"S_Code"_s;
+    // Nearly every row has no file: its number is read into the same string.
+    QString code;
     // The limit counts listed songs, so rows without a file cost no share of it.
     while (!rows.atEnd() && matched < limit) {
-        const QString code = rows.fieldText(u"S_Code"_s);
+        rows.readFieldText(codeColumn, code);
         QString path = finder.find(code);
         if (!path.isEmpty()) {
             ++matched;

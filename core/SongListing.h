@@ -15,6 +15,11 @@ public:
     virtual void next() = 0;
     // The field of the current row as display text.
     virtual QString fieldText(const QString& column) const = 0;
+    // The same, into `text`: a caller that keeps `text` from row to row lets
+    // its storage be reused instead of allocating a string per row.
+    virtual void readFieldText(const QString& column, QString& text) const {
+        text = fieldText(column);
+    }
 };
 
 // One row of the result list: song number, then the seven sub-items.

@@ -56,6 +56,11 @@ int Query::checkedIndex(const QString& column) const {
     return index;
 }
 
+void Query::readFieldText(const QString& column, QString& text) const {
+    const int index = checkedIndex(column);
+    m_result->readFieldText(m_result->current, index, text);
+}
+
 Value Query::value(const QString& column) const {
     const int index = checkedIndex(column);
     return m_result->value(m_result->current, index);

@@ -47,6 +47,7 @@ public:
     // Throws DatabaseError for a column that is not selected.
     Value value(const QString& column) const;
     QString fieldText(const QString& column) const override;
+    void readFieldText(const QString& column, QString& text) const override;
     // The current row's selected fields as one JSON object and a line feed,
     // appended to `out`: the same text JsonText.h gives for value() of each.
     void appendJsonLine(std::string& out) const;

@@ -64,6 +64,8 @@ public:
     // page recorded in the file.
     void decodeTextInto(const std::uint8_t* data, std::size_t length, std::u16string& out) const;
     QString decodeText(const std::uint8_t* data, std::size_t length) const;
+    // The same into `out`, reusing its storage when no one else holds it.
+    void decodeTextInto(const std::uint8_t* data, std::size_t length, QString& out) const;
 
     // A memo's text, wherever its long-value pages keep it.
     // Throws DatabaseError for a page chain that loops, ends early or runs

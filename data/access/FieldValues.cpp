@@ -188,6 +188,13 @@ void Database::decodeTextInto(const std::uint8_t* data, std::size_t length,
     std::memcpy(out.data(), buffer.data(), units * 2);
 }
 
+void Database::decodeTextInto(const std::uint8_t* data, std::size_t length, QString& out) const {
+    thread_local std::u16string text;
+    decodeTextInto(data, length, text);
+    out.resize(qsizetype(text.size()));
+    std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(out.data()));
+}
+
 QString Database::decodeText(const std::uint8_t* data, std::size_t length) const {
     // Kept from call to call: a list reads one text field after another, and
     // the QString is the only allocation it then needs.

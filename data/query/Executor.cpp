@@ -640,13 +640,24 @@ Value ResultSet::value(std::size_t row, int selectedIndex) const {
 }
 
 QString ResultSet::fieldText(std::size_t row, int selectedIndex) const {
+    QString text;
+    readFieldText(row, selectedIndex, text);
+    return text;
+}
+
+void ResultSet::readFieldText(std::size_t row, int selectedIndex, QString& text) const {
     const Column& column = m_table.columns[std::size_t(m_selected[std::size_t(selectedIndex)])];
     // A listing reads a text field, the song number, on every row it passes.
     if (column.type == MDB_TEXT && !column.calculated) {
         const FieldBytes field = reader(row).field(column);
-        return field.isNull() ? QString() : m_db->decodeText(field.data, field.length);
+        if (field.isNull()) {
+            text = QString();
+        } else {
+            m_db->decodeTextInto(field.data, field.length, text);
+        }
+        return;
     }
-    return displayText(value(row, selectedIndex));
+    text = displayText(value(row, selectedIndex));
 }
 
 void ResultSet::appendJsonLine(std::size_t row, std::string& out) const {

@@ -26,6 +26,7 @@ public:
     Value value(std::size_t row, int selectedIndex) const;
     // displayText(value(row, selectedIndex)), without the typed value for text.
     QString fieldText(std::size_t row, int selectedIndex) const;
+    void readFieldText(std::size_t row, int selectedIndex, QString& text) const;
     // The selected fields of a row as one JSON object and a line feed.
     void appendJsonLine(std::size_t row, std::string& out) const;
 
