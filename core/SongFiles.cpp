@@ -123,6 +123,10 @@ struct SongFileFinder::Impl {
         }
     };
     std::unordered_map<std::u16string, std::vector<int>, KeyHash, std::equal_to<>> songsByKey;
+    // One bit per hash value of the keys above, about 32 bits per key: small
+    // enough to stay in cache while the rows pass through it, so a number
+    // without a file is turned away without walking the table's nodes.
+    std::vector<std::uint64_t> keyBits;
     bool anyUnread = true;
     std::uint64_t lookups = 0;
     std::uint64_t calls = 0;
@@ -193,7 +197,23 @@ struct SongFileFinder::Impl {
         }
         anyUnread = std::any_of(folders.begin(), folders.end(),
                                 [](const Folder& f) { return f.listing == Listing::Unread; });
+        std::size_t words = 16;
+        while (words * 64 < songsByKey.size() * 32) {
+            words *= 2;
+        }
+        keyBits.assign(words, 0);
+        for (const auto& entry : songsByKey) {
+            const std::size_t bit = keyBit(KeyHash{}(entry.first));
+            keyBits[bit / 64] |= std::uint64_t(1) << (bit % 64);
+        }
         foldersRead = true;
+    }
+
+    std::size_t keyBit(std::size_t hash) const { return hash & (keyBits.size() * 64 - 1); }
+
+    bool mayBeListed(std::u16string_view key) const {
+        const std::size_t bit = keyBit(KeyHash{}(key));
+        return (keyBits[bit / 64] >> (bit % 64)) & 1;
     }
 
     QString findPerRow(const QString& songCode) {
@@ -227,7 +247,11 @@ struct SongFileFinder::Impl {
     }
 
     QString findInListings(const QString& songCode) {
-        const auto found = songsByKey.find(keyOf(songCode));
+        const std::u16string_view key = keyOf(songCode);
+        if (!anyUnread && !mayBeListed(key)) {
+            return {};
+        }
+        const auto found = songsByKey.find(key);
         if (found == songsByKey.end() && !anyUnread) {
             return {};
         }
