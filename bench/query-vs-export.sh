@@ -70,6 +70,11 @@ awk -v size="$(stat -c %s "$library")" '
       for (j = i; j > 1 && values[j - 1] > values[j]; --j) { t = values[j]; values[j] = values[j - 1]; values[j - 1] = t }
     return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
   }
+  function least(column,   i, m) {
+    m = cell[1, column]
+    for (i = 2; i <= NR; ++i) if (cell[i, column] < m) m = cell[i, column]
+    return m
+  }
   { for (c = 1; c <= NF; ++c) cell[NR, c] = $c }
   END {
     ew = median(1); ec = median(2); sw = median(4); sc = median(5); sk = median(6)
@@ -82,4 +87,10 @@ awk -v size="$(stat -c %s "$library")" '
     printf "ratio sql / export     wall %.3f  cpu %.3f\n", sw / ew, sc / ec
     printf "ratio find / query     wall %.3f  cpu %.3f\n", fw / qw, fc / qc
     printf "ratio sql peak / file  %.3f\n", sk * 1024 / size
+    # On a virtual machine a run sometimes lands in a slow phase (about 40 %
+    # slower for every program alike); the fastest run of each is free of it.
+    printf "\nfastest of %d runs (wall)\n", NR
+    printf "export %.3f s  sql %.3f s  find %.3f s  query %.3f s\n", least(1), least(4), least(7), least(10)
+    printf "ratio sql / export     %.3f\n", least(4) / least(1)
+    printf "ratio find / query     %.3f\n", least(7) / least(10)
   }' "$root/times"
