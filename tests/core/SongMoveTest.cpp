@@ -69,17 +69,19 @@ QByteArray readFile(const QByteArray& path) {
 }
 
 // Hands a file to a disposal through the deletion pass's own checks, its
-// folder opened once, as the pass does.
-bool disposeAt(vaskord::SongDisposal& disposal, const QByteArray& path, qint64* freed = nullptr) {
+// folder opened once, as the pass does; `moved` gets the length taken away.
+bool disposeAt(vaskord::SongDisposal& disposal, const QByteArray& path, qint64* moved = nullptr) {
     const QByteArray folder = path.left(path.lastIndexOf('/'));
     const std::string name = path.mid(path.lastIndexOf('/') + 1).toStdString();
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    qint64 ignored = 0;
+    struct stat entry {};
+    ::fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW);
     const bool done =
-        vaskord::disposeSongFileAt(
-            fd, name, vaskord::countingFreedBytes(disposal.action(), freed ? freed : &ignored)) ==
-        vaskord::Disposal::Done;
+        vaskord::disposeSongFileAt(fd, name, disposal.action()) == vaskord::Disposal::Done;
     ::close(fd);
+    if (done && moved != nullptr && S_ISREG(entry.st_mode)) {
+        *moved += entry.st_size;
+    }
     return done;
 }
 
@@ -225,7 +227,7 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
     const QList<QByteArray> lines = recordLines(keep());
     ASSERT_EQ(lines.size(), 2);
     const QList<QByteArray> fields = lines[1].split('\t');
-    ASSERT_EQ(fields.size(), 3) << lines[1].constData();
+    ASSERT_EQ(fields.size(), 5) << lines[1].constData();
     EXPECT_EQ(fields[0], QFile::encodeName(song()));
     // Relative to the keeping folder, so the folder can itself be moved.
     EXPECT_EQ(fields[1], QFile::encodeName(song()).mid(1));
@@ -234,6 +236,12 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
             .match(QString::fromLatin1(fields[2]))
             .hasMatch())
         << fields[2].constData();
+    // What a restore checks the kept file against.
+    EXPECT_EQ(fields[3], QByteArray::number(kSong.size()));
+    const struct stat kept = statOf(keptSong());
+    EXPECT_EQ(fields[4],
+              QByteArray::number(qint64(kept.st_mtim.tv_sec)) + '.' +
+                  QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0'));
 }
 
 TEST_F(MoveTree, SongsOfTwoFoldersWithOneNumberNeverMeet) {

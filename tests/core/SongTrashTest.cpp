@@ -202,15 +202,39 @@ TEST_F(TrashTree, SecondFileOfOneNameGetsANameOfItsOwn) {
     EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/info/10023.2.mpg.trashinfo"_s));
 }
 
-TEST_F(TrashTree, MissingHomeIsNeverMadeUp) {
-    qputenv("XDG_DATA_HOME", QFile::encodeName(t.path(u"没有/数据"_s)));
+// A data home whose folders are missing is made, private (the base-directory
+// specification); a home that is not there is never made up, and each
+// refusal says which it is.
+TEST_F(TrashTree, DataHomeIsMadeAMissingHomeIsNot) {
     t.file(u"歌曲/10023.mpg"_s, "song");
-    vaskord::SongTrash trasher;
-    EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)))
-        << "a file on the home's disk goes to the home trash or nowhere";
-    EXPECT_TRUE(t.holds(u"歌曲/10023.mpg"_s));
-    EXPECT_FALSE(t.holds(u"没有"_s));
-    EXPECT_FALSE(trasher.failureReason().isEmpty());
+    t.file(u"歌曲/10024.mpg"_s, "song");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(t.path(u"新家/数据"_s)));
+    {
+        vaskord::SongTrash trasher;
+        EXPECT_TRUE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)))
+            << qPrintable(trasher.failureReason());
+        EXPECT_TRUE(t.holds(u"新家/数据/Trash/files/10023.mpg"_s));
+        EXPECT_EQ(QFileInfo(t.path(u"新家/数据"_s)).permissions() & 0x0077, 0)
+            << "nobody else may look into it";
+    }
+    qunsetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(t.path(u"没有的家"_s)));
+    {
+        vaskord::SongTrash trasher;
+        EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10024.mpg"_s)));
+        EXPECT_EQ(trasher.failureReason(),
+                  u"家目录 "_s + t.path(u"没有的家"_s) + u" 不存在, 不能使用回收站"_s);
+    }
+    qunsetenv("HOME");
+    {
+        vaskord::SongTrash trasher;
+        EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10024.mpg"_s)));
+        EXPECT_EQ(trasher.failureReason(), u"没有设置家目录 (HOME), 不能使用回收站"_s);
+    }
+    qputenv("HOME", home);
+    EXPECT_TRUE(t.holds(u"歌曲/10024.mpg"_s));
+    EXPECT_FALSE(t.holds(u"没有的家"_s));
 }
 
 // Another implementation of the same trash must list what we put there.
@@ -234,11 +258,11 @@ TEST_F(TrashTree, AnotherTrashProgramListsTheEntry) {
 
 // --- restore ---------------------------------------------------------------------
 
-QList<RestoredSong> restore(const QStringList& originals,
+QList<RestoredSong> restore(const QStringList& folders, const QStringList& originals,
                             vaskord::RestoreCounts* counts = nullptr) {
     QList<RestoredSong> reported;
-    const vaskord::RestoreCounts c =
-        vaskord::restoreTrashedSongs(originals, [&](const RestoredSong& s) { reported << s; });
+    const vaskord::RestoreCounts c = vaskord::restoreTrashedSongs(
+        folders, originals, [&](const RestoredSong& s) { reported << s; });
     if (counts != nullptr) {
         *counts = c;
     }
@@ -262,7 +286,8 @@ TEST_F(TrashTree, RestorePutsBackFromEveryTrashAndRemovesTheInfo) {
     ASSERT_TRUE(trashAt(trasher, t.path(u"文档/notes.txt"_s)));
 
     vaskord::RestoreCounts counts;
-    const QList<RestoredSong> reported = restore({}, &counts);
+    const QList<RestoredSong> reported =
+        restore({t.path(u"歌曲 一"_s), QFileInfo(far).path(), t.path(u"文档"_s)}, {}, &counts);
 
     QStringList originals;
     for (const RestoredSong& s : reported) {
@@ -292,7 +317,7 @@ TEST_F(TrashTree, RestoreOfNamedFilesNeverOverwrites) {
     const QString current = QDir::currentPath();
     QDir::setCurrent(t.path(u"歌曲"_s));
     vaskord::RestoreCounts counts;
-    const QList<RestoredSong> reported = restore({u"10023.mpg"_s, u"10024.mpg"_s}, &counts);
+    const QList<RestoredSong> reported = restore({}, {u"10023.mpg"_s, u"10024.mpg"_s}, &counts);
     QDir::setCurrent(current);
 
     ASSERT_EQ(reported.size(), 3);
@@ -329,7 +354,7 @@ TEST_F(TrashTree, RestoresWhatAnotherTrashProgramTrashed) {
     }
     ASSERT_FALSE(QFileInfo::exists(t.path(u"歌曲 一/10023.mpg"_s)));
 
-    const QList<RestoredSong> reported = restore({t.path(u"歌曲 一/10023.mpg"_s)});
+    const QList<RestoredSong> reported = restore({}, {t.path(u"歌曲 一/10023.mpg"_s)});
     ASSERT_EQ(reported.size(), 1);
     EXPECT_EQ(reported[0].result, RestoredSong::Result::Restored) << qPrintable(reported[0].reason);
     EXPECT_EQ(contentOf(t.path(u"歌曲 一/10023.mpg"_s)), "song");
