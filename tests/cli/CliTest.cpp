@@ -962,6 +962,22 @@ INSTANTIATE_TEST_SUITE_P(Cli, MoveTo, ::testing::Values(false, true), [](const a
     return std::string(p.param ? "OtherFileSystem" : "SameFileSystem");
 });
 
+// A FIFO in the record's place once hung both commands, deaf to a stop
+// signal: it is refused at once, before any file is touched.
+TEST_F(MoveAside, FifoAsTheRecordIsRefusedAtOnce) {
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    const QString record = keep() + u"/vaskord-moves.tsv"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0644), 0);
+    const CliRun run = runCli(deleteArgs({u"--move-to"_s, keep()}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errLines, QStringList{u"无法写入移动记录 "_s + record + u" (不是普通文件)。"_s});
+    const CliRun back = runCli({u"restore"_s, keep()});
+    EXPECT_EQ(back.exitCode, 1);
+    EXPECT_EQ(back.errLines, QStringList{u"无法读取移动记录 "_s + record + u" (不是普通文件)。"_s});
+    QStringList expected = m_initialFiles;
+    EXPECT_EQ(files(), expected);
+}
+
 TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString trash = m_dir.path() + u"/家/Trash"_s;
