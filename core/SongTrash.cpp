@@ -36,7 +36,7 @@ std::string environment(const char* name) {
 }
 
 // The home trash and the folder below which it may be made. $XDG_DATA_HOME
-// is made as the base-directory specification says (0700) when missing;
+// is made as the XDG base-directory rules say (0700) when missing;
 // $HOME must exist: a missing home is never made up, nor a trash put
 // wherever the program happens to run (a relative path counts as none).
 struct HomeTrash {

@@ -202,8 +202,8 @@ TEST_F(TrashTree, SecondFileOfOneNameGetsANameOfItsOwn) {
     EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/info/10023.2.mpg.trashinfo"_s));
 }
 
-// A data home whose folders are missing is made, private (the base-directory
-// specification); a home that is not there is never made up, and each
+// A data home whose folders are missing is made, private (the XDG base-directory
+// rules); a home that is not there is never made up, and each
 // refusal says which it is.
 TEST_F(TrashTree, DataHomeIsMadeAMissingHomeIsNot) {
     t.file(u"歌曲/10023.mpg"_s, "song");
