@@ -59,7 +59,6 @@ public:
         : m_rows(rows), m_folders(folders), m_pass(pass) {}
 
     DeletionCounts run() {
-        // Last to first, so removing a row leaves the indexes still to visit valid.
         for (int row = m_rows.count() - 1; row >= 0; --row) {
             if (!m_rows.isTicked(row)) {
                 continue;
@@ -70,21 +69,14 @@ public:
             ++m_counts.ticked;
             try {
                 hand(row);
-                if (m_pass.disposal != nullptr) {
-                    settle(false);
-                }
             } catch (...) {
                 ++m_counts.faulted;
             }
+            settle(false);
         }
-        if (m_pass.disposal != nullptr) {
-            try {
-                settle(true);
-            } catch (...) {
-                m_counts.faulted += static_cast<int>(m_pending.size());
-                m_pending.clear();
-            }
-        }
+        settle(true);
+        // A batch settles after later rows were handed, so rows go only once
+        // the pass is over, last first, and every index stays valid till then.
         std::sort(m_gone.begin(), m_gone.end(), std::greater<>());
         for (const int row : m_gone) {
             m_rows.removeRow(row);
@@ -131,12 +123,20 @@ private:
     }
 
     void settle(bool all) {
-        for (const SongDisposal::Settled& settled : m_pass.disposal->settle(all)) {
-            if (m_pending.empty()) {
-                break;
+        if (m_pass.disposal == nullptr || m_pending.empty()) {
+            return;
+        }
+        try {
+            for (const SongDisposal::Settled& settled : m_pass.disposal->settle(all)) {
+                if (m_pending.empty()) {
+                    break;
+                }
+                outcome(m_pending.front(), settled.outcome, settled.reason);
+                m_pending.pop_front();
             }
-            outcome(m_pending.front(), settled.outcome, settled.reason);
-            m_pending.pop_front();
+        } catch (...) {
+            m_counts.faulted += static_cast<int>(m_pending.size());
+            m_pending.clear();
         }
     }
 

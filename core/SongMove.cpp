@@ -1,3 +1,7 @@
+// Moving song files into a keeping folder and back by its record. The record
+// is the only way back, so it is written before a file leaves (and whole),
+// and read back trusting nothing in it (core/SafetyRules.h, rules 6 to 8).
+
 #include "core/SongMove.h"
 
 #include <fcntl.h>
