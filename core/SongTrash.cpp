@@ -274,15 +274,16 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
         if (::fstatat(trash.files.get(), candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
             continue;
         }
-        // Creating the info file claims the name; only then does the file move.
+        // Creating the info file claims the name; only then does the file
+        // move, and never over anything (rule 5).
         files::Fd infoFd(::openat(trash.info.get(), infoName.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFd.valid() && errno == EEXIST) {
             continue;
         }
         const auto dropInfo = [&] { ::unlinkat(trash.info.get(), infoName.c_str(), 0); };
-        // The info file and its name are on disk before the file moves, so a
-        // trashed file is never found without the path it came from.
+        // Rule 7: the info file and its name are on disk before the file
+        // moves, so a trashed file is never found without the path it came from.
         if (!infoFd.valid() || !writeWhole(infoFd.get(), info) || ::fsync(infoFd.get()) != 0 ||
             ::close(infoFd.release()) != 0 || ::fsync(trash.info.get()) != 0) {
             const int error = errno;
