@@ -550,7 +550,14 @@ const OpenCase kOpenCases[] = {
          return u"歌曲/"_s;
      },
      u"这不是一个目录。"_s},
-    {"NulInThePath", [](TempTree&) { return u"a\0b/"_s; }, u"目录不存在。"_s},
+    // The folder the NUL would cut the path short to exists: only refusing
+    // the NUL keeps it from being opened.
+    {"NulInThePath",
+     [](TempTree& t) {
+         t.folder(u"歌曲"_s);
+         return u"歌曲\0/b/"_s;
+     },
+     u"目录不存在。"_s},
     {"NoSearchRight",
      [](TempTree& t) {
          t.folder(u"歌曲"_s);

@@ -49,6 +49,10 @@ class TrashTree : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(t.isValid());
+        // The tree on a file system of its own, so that the trash at the top
+        // of the songs' file system is one this test made, never the one of
+        // the machine's disk.
+        m_ownDisk = m_treeMount.mount(t.root(), 16 << 20);
         m_savedDataHome = qgetenv("XDG_DATA_HOME");
         m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
@@ -73,9 +77,14 @@ protected:
         return mount.mount(disk(), 4 << 20);
     }
 
+    // A restore looks in the trash at the top of the songs' file system.
+    bool ownDisk() const { return m_ownDisk; }
+
     TempTree t;
 
 private:
+    ScratchMount m_treeMount;
+    bool m_ownDisk = false;
     QByteArray m_savedDataHome;
     bool m_hadDataHome = false;
 };
@@ -274,6 +283,10 @@ std::string bytes(const QString& path) {
 }
 
 TEST_F(TrashTree, RestorePutsBackFromEveryTrashAndRemovesTheInfo) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
     ScratchMount mount;
     const bool otherDisk = mountDisk(mount);
     t.file(u"歌曲 一/10023.mpg"_s, "home");
@@ -305,6 +318,10 @@ TEST_F(TrashTree, RestorePutsBackFromEveryTrashAndRemovesTheInfo) {
 }
 
 TEST_F(TrashTree, RestoreOfNamedFilesNeverOverwrites) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
     t.file(u"歌曲/10023.mpg"_s, "older");
     vaskord::SongTrash trasher;
     ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)));
@@ -338,6 +355,10 @@ TEST_F(TrashTree, RestoreOfNamedFilesNeverOverwrites) {
 
 // What another program put in the trash comes back as well.
 TEST_F(TrashTree, RestoresWhatAnotherTrashProgramTrashed) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
     const QString gio = QStandardPaths::findExecutable(u"gio"_s);
     if (gio.isEmpty()) {
         GTEST_SKIP() << "gio (Debian package libglib2.0-bin) is not installed";
@@ -375,6 +396,10 @@ struct EntryCase {
 class TrashDistrust : public TrashTree, public testing::WithParamInterface<EntryCase> {};
 
 TEST_P(TrashDistrust, RefusesWhatNoTrashingOfASongWrote) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
     const EntryCase& c = GetParam();
     t.folder(u"歌曲"_s);
     t.folder(u"家/数据/Trash/files"_s);
@@ -423,6 +448,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A relative Path in the home trash names no place: nothing to restore.
 TEST_F(TrashTree, RelativePathInTheHomeTrashIsNoSong) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
     t.folder(u"歌曲"_s);
     t.file(u"家/数据/Trash/files/10023.mpg"_s, "song");
     t.file(u"家/数据/Trash/info/10023.mpg.trashinfo"_s,
@@ -439,6 +468,10 @@ TEST_F(TrashTree, RelativePathInTheHomeTrashIsNoSong) {
 // The song folder swapped for a link after trashing: the file would land
 // wherever the link points.
 TEST_F(TrashTree, RestoreFollowsNoLinkInTheRecordedFolder) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
     t.file(u"歌曲 一/10023.mpg"_s, "song");
     t.folder(u"别处"_s);
     vaskord::SongTrash trasher;
@@ -457,6 +490,10 @@ TEST_F(TrashTree, RestoreFollowsNoLinkInTheRecordedFolder) {
 // Restoring by folder takes back that folder's songs only; a song already
 // back counts as in place, not as a failure.
 TEST_F(TrashTree, RestoreByFolderReachesThatFolderOnly) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
     t.file(u"歌曲 一/10023.mpg"_s, "one");
     t.file(u"歌曲 一/10024.mpg"_s, "back already");
     t.file(u"歌曲 二/10023.mpg"_s, "two");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "TsvTwin.h"
@@ -169,6 +170,8 @@ TEST(FuzzFindingTest, EveryFindingOpensOrFailsWithAMessage) {
     const QDir findings(QStringLiteral(VASKORD_FUZZ_FINDINGS_DIR));
     const QStringList files = findings.entryList(QDir::Files);
     ASSERT_FALSE(files.isEmpty());
+    qsizetype opened = 0;
+    qsizetype refused = 0;
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         Connection connection;
@@ -184,9 +187,16 @@ TEST(FuzzFindingTest, EveryFindingOpensOrFailsWithAMessage) {
                     query.fieldText(column);
                 }
             }
-        } catch (const DatabaseError&) {
+            ++opened;
+        } catch (const DatabaseError& error) {
+            // The operator reads the message: Chinese text, never empty.
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
+                << error.what();
+            ++refused;
         }
     }
+    EXPECT_EQ(opened + refused, files.size());
 }
 
 }  // namespace

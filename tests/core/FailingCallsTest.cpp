@@ -1,0 +1,210 @@
+// What the ways of taking song files away do when the disk refuses a step at
+// the worst moment: the original stays whole and is not counted as gone.
+// The refusals come from tests/support/FailingCalls.cpp, linked in front of
+// the C library.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+
+#include <cerrno>
+
+#include "FailingCalls.h"
+#include "ScratchMount.h"
+#include "TempTree.h"
+#include "core/SongDeletion.h"
+#include "core/SongFiles.h"
+#include "core/SongMove.h"
+#include "core/SongTrash.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray contentOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::string bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// Through the deletion pass's own checks, the folder opened once.
+bool disposeAt(const vaskord::DisposeSongFile& action, const QString& path) {
+    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray folder = encoded.left(encoded.lastIndexOf('/'));
+    const std::string name = encoded.mid(encoded.lastIndexOf('/') + 1).toStdString();
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    const bool done = vaskord::disposeSongFileAt(fd, name, action) == vaskord::Disposal::Done;
+    ::close(fd);
+    return done;
+}
+
+const QByteArray kSong(64 * 1024, 'S');
+
+// ------------------------------------------------------------------ unlink
+
+TEST(FailingUnlink, RefusedUnlinkIsNoDeletion) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲/10023.mpg"_s, kSong);
+    const FailingCalls readOnlyDisk("unlinkat", EROFS, "/歌曲/10023.mpg");
+    EXPECT_FALSE(vaskord::deleteSongFile(t.path(u"歌曲/10023.mpg"_s)));
+    EXPECT_EQ(contentOf(t.path(u"歌曲/10023.mpg"_s)), kSong);
+}
+
+// ---------------------------------------------------------------- listing
+
+// A folder whose listing breaks off (a disk error mid-read) is not taken as
+// holding only what was read so far: its songs are still found, one test each.
+TEST(FailingListing, FolderWhoseReadingFailsIsTestedPerRow) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲/50000.mpg"_s);
+    t.file(u"歌曲/50001.mpg"_s);
+    const FailingCalls badDisk("readdir", EIO, bytes(t.path(u"歌曲"_s)));
+    vaskord::SongFileFinder finder({t.path(u"歌曲/"_s)});
+    for (int i = 0; i < 100; ++i) {
+        finder.find(QString::number(i));
+    }
+    EXPECT_EQ(finder.find(u"50000"_s), t.path(u"歌曲/50000.mpg"_s));
+    EXPECT_EQ(finder.find(u"50001"_s), t.path(u"歌曲/50001.mpg"_s));
+}
+
+// -------------------------------------------------------------------- move
+
+enum class Disk { Same, Other };
+
+struct MoveFault {
+    const char* name;
+    Disk disk;
+    const char* call;
+    int error;
+    enum Where { KeptFolder, Record, Original } where;
+};
+
+void PrintTo(const MoveFault& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class FailingMove : public testing::TestWithParam<MoveFault> {};
+
+TEST_P(FailingMove, LeavesTheOriginalWholeAndNoSongInTheKeepingFolder) {
+    const MoveFault& c = GetParam();
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+    const QString keep = t.path(u"保存"_s);
+    const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+    QDir().mkpath(keptFolder);
+    ScratchMount mount;
+    if (c.disk == Disk::Other && !mount.mount(keptFolder, 4 << 20)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    vaskord::SongMover mover(keep);
+    const std::string where = c.where == MoveFault::KeptFolder ? bytes(keptFolder)
+                              : c.where == MoveFault::Record   ? vaskord::kMoveRecordName
+                                                               : '^' + bytes(song);
+    bool moved = false;
+    bool refusedByThrow = false;
+    {
+        const FailingCalls fault(c.call, c.error, where);
+        try {
+            moved = disposeAt(mover.action(), song);
+        } catch (const std::exception& error) {
+            // A platform fault may end the pass; the file must stay all the same.
+            EXPECT_STRNE(error.what(), "");
+            refusedByThrow = true;
+        }
+    }
+    EXPECT_FALSE(moved);
+    EXPECT_TRUE(refusedByThrow || !mover.failureReason().isEmpty()) << "the operator is told why";
+    EXPECT_EQ(contentOf(song), kSong) << "the original stays whole";
+    EXPECT_FALSE(QFileInfo::exists(keptFolder + u"/10023.mpg"_s))
+        << "no song is left in the keeping folder that the record does not vouch for";
+}
+
+const MoveFault kMoveFaults[] = {
+    {"CopyNotOnDisk", Disk::Other, "syncfs", EIO, MoveFault::KeptFolder},
+    {"RecordLineNotOnDisk", Disk::Same, "fsync", EIO, MoveFault::Record},
+    {"RecordLineNotOnDiskBeforeTheCopysOriginalGoes", Disk::Other, "syncfs", EIO,
+     MoveFault::Record},
+    {"RenameRefused", Disk::Same, "renameat2", EIO, MoveFault::Original},
+    {"OriginalCannotGoAfterTheCopy", Disk::Other, "unlinkat", EROFS, MoveFault::Original},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailingMove, testing::ValuesIn(kMoveFaults),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ------------------------------------------------------------------- trash
+
+class TrashHome : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(t.isValid());
+        t.folder(u"家"_s);
+        m_saved = qgetenv("XDG_DATA_HOME");
+        m_had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(t.path(u"家/数据"_s)));
+    }
+    void TearDown() override {
+        if (m_had) {
+            qputenv("XDG_DATA_HOME", m_saved);
+        } else {
+            qunsetenv("XDG_DATA_HOME");
+        }
+    }
+    TempTree t;
+
+private:
+    QByteArray m_saved;
+    bool m_had = false;
+};
+
+TEST_F(TrashHome, InfoFileNotOnDiskKeepsTheSong) {
+    t.file(u"歌曲/10023.mpg"_s, kSong);
+    vaskord::SongTrash trash;
+    bool trashed = false;
+    {
+        const FailingCalls fault("fsync", EIO, ".trashinfo");
+        trashed = disposeAt(trash.action(), t.path(u"歌曲/10023.mpg"_s));
+    }
+    EXPECT_FALSE(trashed);
+    EXPECT_EQ(contentOf(t.path(u"歌曲/10023.mpg"_s)), kSong);
+    EXPECT_FALSE(QFileInfo::exists(t.path(u"家/数据/Trash/files/10023.mpg"_s)));
+    EXPECT_FALSE(QFileInfo::exists(t.path(u"家/数据/Trash/info/10023.mpg.trashinfo"_s)))
+        << "no info file for a song that never went";
+}
+
+// A $topdir/.Trash-$uid that belongs to another account is not ours: a song
+// put there would be handed to that account.
+TEST_F(TrashHome, AnotherAccountsTrashOnTheSongsDiskIsNotUsed) {
+    ScratchMount mount;
+    t.folder(u"盘"_s);
+    if (!mount.mount(t.path(u"盘"_s), 4 << 20)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    t.file(u"盘/歌曲/10023.mpg"_s, kSong);
+    const QString planted = t.path(u"盘/.Trash-"_s) + QString::number(::getuid());
+    ASSERT_TRUE(QDir().mkpath(planted + u"/files"_s));
+    ASSERT_TRUE(QDir().mkpath(planted + u"/info"_s));
+    const uid_t other = ::getuid() == 65534 ? 0 : 65534;
+    for (const char* part : {"", "/files", "/info"}) {
+        if (::chown((bytes(planted) + part).c_str(), other, other) != 0) {
+            GTEST_SKIP() << "cannot give a folder to another account (not root?)";
+        }
+    }
+
+    vaskord::SongTrash trash;
+    EXPECT_FALSE(disposeAt(trash.action(), t.path(u"盘/歌曲/10023.mpg"_s)));
+    EXPECT_EQ(contentOf(t.path(u"盘/歌曲/10023.mpg"_s)), kSong);
+    EXPECT_TRUE(QDir(planted + u"/files"_s).isEmpty());
+    EXPECT_TRUE(QDir(planted + u"/info"_s).isEmpty());
+}
+
+}  // namespace
