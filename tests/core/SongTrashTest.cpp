@@ -366,6 +366,11 @@ TEST_F(TrashTree, RestoresWhatAnotherTrashProgramTrashed) {
     t.file(u"歌曲 一/10023.mpg"_s, "song");
     QDir().mkpath(homeTrash());
     QProcess put;
+    // GLib judges the home's disk by $HOME: the test's home is on the test's
+    // own file system.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, t.path(u"家"_s));
+    put.setProcessEnvironment(environment);
     put.start(gio, {u"trash"_s, t.path(u"歌曲 一/10023.mpg"_s)});
     ASSERT_TRUE(put.waitForFinished(30000));
     if (put.exitCode() != 0) {
