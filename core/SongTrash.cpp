@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
 
@@ -440,7 +441,16 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
             }
             continue;
         }
-        while (const dirent* item = ::readdir(dir)) {
+        int listError = 0;
+        for (;;) {
+            // A read error is no end of the folder: the entries after it would
+            // be missing from the restore with nothing said.
+            errno = 0;
+            const dirent* item = ::readdir(dir);
+            if (item == nullptr) {
+                listError = errno;
+                break;
+            }
             const std::string infoName = item->d_name;
             if (infoName.size() <= kInfoSuffix.size() || !infoName.ends_with(kInfoSuffix)) {
                 continue;
@@ -470,6 +480,13 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
             entries.push_back(std::move(entry));
         }
         ::closedir(dir);
+        if (listError != 0) {
+            throw std::runtime_error(
+                (u"无法读取回收站 "_s +
+                 QFile::decodeName(QByteArray::fromStdString(trashes[t].path)) + u": "_s +
+                 systemErrorText(listError))
+                    .toStdString());
+        }
     }
     return entries;
 }

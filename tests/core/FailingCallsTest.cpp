@@ -181,6 +181,23 @@ TEST_F(TrashHome, InfoFileNotOnDiskKeepsTheSong) {
         << "no info file for a song that never went";
 }
 
+// A trash whose listing breaks off is not taken as holding only what was read
+// so far: the restore stops and says so, and the song stays in the trash.
+TEST_F(TrashHome, TrashThatCannotBeListedStopsTheRestore) {
+    t.file(u"歌曲/10023.mpg"_s, kSong);
+    vaskord::SongTrash trash;
+    ASSERT_TRUE(disposeAt(trash.action(), t.path(u"歌曲/10023.mpg"_s)));
+    const FailingCalls badDisk("readdir", EIO, bytes(t.path(u"家/数据/Trash/info"_s)));
+    try {
+        vaskord::restoreTrashedSongs({t.path(u"歌曲"_s)}, {}, [](const vaskord::RestoredSong&) {});
+        ADD_FAILURE() << "a trash that could not be listed was taken as read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(u"无法读取回收站 "_s))
+            << error.what();
+    }
+    EXPECT_EQ(contentOf(t.path(u"家/数据/Trash/files/10023.mpg"_s)), kSong);
+}
+
 // A $topdir/.Trash-$uid that belongs to another account is not ours: a song
 // put there would be handed to that account.
 TEST_F(TrashHome, AnotherAccountsTrashOnTheSongsDiskIsNotUsed) {

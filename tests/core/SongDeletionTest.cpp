@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -206,13 +207,21 @@ class DeleteSongFileTest : public testing::TestWithParam<FileCase> {};
 
 TEST_P(DeleteSongFileTest, RemovesOnlyAWritableFileOrALinkToOne) {
     const FileCase& c = GetParam();
-    if (c.needsNonRoot && runningAsRoot()) {
-        GTEST_SKIP() << "root may unlink in any folder";
-    }
     TempTree t;
     ASSERT_TRUE(t.isValid());
     t.file(u"target/歌.mpg"_s);
     const QString relative = c.make(t);
+    if (c.needsNonRoot && runningAsRoot()) {
+        // Root may unlink in any folder: the refusal is seen by nobody, the
+        // owner of the tree.
+        const QString path = t.path(relative);
+        const int deleted =
+            t.runAsNobody([&path] { return vaskord::deleteSongFile(path) ? 1 : 0; });
+        ASSERT_GE(deleted, 0) << "cannot run a child as nobody";
+        EXPECT_EQ(deleted == 1, c.deleted);
+        EXPECT_EQ(t.holds(relative), !c.deleted);
+        return;
+    }
 
     EXPECT_EQ(vaskord::deleteSongFile(relative.isEmpty() ? QString() : t.path(relative)),
               c.deleted);
@@ -497,12 +506,20 @@ void PrintTo(const OpenCase& row, std::ostream* os) {
 class FolderHandleTest : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(FolderHandleTest, OpensOnceOrSaysWhyNot) {
-    if (GetParam().needsNonRoot && runningAsRoot()) {
-        GTEST_SKIP() << "root searches any folder";
-    }
     TempTree t;
     ASSERT_TRUE(t.isValid());
     const QString folder = t.path(GetParam().make(t));
+    if (GetParam().needsNonRoot && runningAsRoot()) {
+        // Root searches any folder: the refusal is seen by nobody.
+        const int error = t.runAsNobody([&folder] {
+            vaskord::SongFolderHandles handles;
+            return handles.open(folder) >= 0 ? 0 : handles.openError(folder);
+        });
+        ASSERT_GE(error, 0) << "cannot run a child as nobody";
+        EXPECT_EQ(vaskord::folderUnsearchableText(folder, error),
+                  u"无法查找歌曲路径 "_s + folder + u": "_s + GetParam().why);
+        return;
+    }
     vaskord::SongFolderHandles handles;
     const int fd = handles.open(folder);
     EXPECT_EQ(handles.open(folder), fd) << "opened once";
@@ -569,5 +586,57 @@ const OpenCase kOpenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderHandleTest, testing::ValuesIn(kOpenCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// One name in the folder the handle opened: a name that would reach another
+// folder, or that a NUL would cut short to another file's, is refused before
+// any system call sees it.
+TEST(DisposeSongFileAt, TakesOneNameInItsOwnFolderOnly) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"外.mpg"_s);
+    t.file(u"歌曲/歌.mpg"_s);
+    t.file(u"歌曲/子/歌.mpg"_s);
+    const int folder = ::open(QFile::encodeName(t.path(u"歌曲"_s)).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::pair<const char*, std::string> names[] = {
+        {"Parent", "../外.mpg"},
+        {"Subfolder", "子/歌.mpg"},
+        {"NulCutsShort", std::string("歌.mpg\0.x", sizeof "歌.mpg\0.x" - 1)},
+        {"Dot", "."},
+        {"DotDot", ".."},
+        {"Empty", ""},
+    };
+    for (const auto& [row, name] : names) {
+        SCOPED_TRACE(row);
+        QString reason;
+        EXPECT_EQ(vaskord::disposeSongFileAt(folder, name, vaskord::unlinkSongFile, {}, &reason),
+                  vaskord::Disposal::Refused);
+        EXPECT_EQ(reason, u"文件名无效"_s);
+    }
+    ::close(folder);
+    EXPECT_TRUE(t.holds(u"外.mpg"_s));
+    EXPECT_TRUE(t.holds(u"歌曲/歌.mpg"_s));
+    EXPECT_TRUE(t.holds(u"歌曲/子/歌.mpg"_s));
+}
+
+// Every file that stays is reported with the reason, in the operator's words.
+TEST(DeletionPass, TellsTheReasonForEachFileThatStays) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲/只读.mpg"_s);
+    t.setMode(u"歌曲/只读.mpg"_s, 0444);
+    t.folder(u"歌曲/文件夹.mpg"_s);
+    FakeTickedRows rows({{0, t.path(u"歌曲/只读.mpg"_s), true, false},
+                         {1, t.path(u"歌曲/文件夹.mpg"_s), true, false}});
+    vaskord::DeletionPass pass;
+    QStringList told;
+    pass.refused = [&told](const QString& path, const QString& reason) {
+        told << QFileInfo(path).fileName() + u": "_s + reason;
+    };
+    const DeletionCounts counts = vaskord::deleteTickedSongFiles(rows, pass);
+    EXPECT_EQ(counts.failed, 2);
+    EXPECT_EQ(told, QStringList({u"文件夹.mpg: 不是普通文件"_s, u"只读.mpg: 文件只读"_s}));
+}
 
 }  // namespace

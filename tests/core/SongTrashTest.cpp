@@ -520,4 +520,59 @@ TEST_F(TrashTree, RestoreByFolderReachesThatFolderOnly) {
     EXPECT_FALSE(t.holds(u"歌曲 二/10023.mpg"_s)) << "another folder's song stays in the trash";
 }
 
+// Of two trashed copies of one song the one deleted later comes back, by the
+// deletion date first: here the entry written first carries the later date,
+// as a deletion on another day or by another program may.
+TEST_F(TrashTree, RestoreBringsBackTheLatestDeletionByItsDate) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
+    t.file(u"歌曲/10023.mpg"_s, "later");
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)));
+    const QString info = homeTrash() + u"/info/10023.mpg.trashinfo"_s;
+    const QByteArray tomorrow =
+        QDateTime::currentDateTime().addDays(1).toString(u"yyyy-MM-ddTHH:mm:ss"_s).toLatin1();
+    QList<QByteArray> lines = contentOf(info).split('\n');
+    for (QByteArray& line : lines) {
+        if (line.startsWith("DeletionDate=")) {
+            line = "DeletionDate=" + tomorrow;
+        }
+    }
+    QFile rewritten(info);
+    ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rewritten.write(lines.join('\n'));
+    rewritten.close();
+    // Its info file older than the second's, so the file times alone would
+    // pick the other copy.
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, bytes(info).c_str(), hourAgo, 0), 0);
+    t.file(u"歌曲/10023.mpg"_s, "earlier");
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)));
+
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲"_s)}, {});
+    ASSERT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Restored);
+    EXPECT_EQ(contentOf(t.path(u"歌曲/10023.mpg"_s)), "later");
+    EXPECT_EQ(contentOf(homeTrash() + u"/files/10023.2.mpg"_s), "earlier");
+}
+
+// A '%' in a folder's name is written escaped in the Path line: "100%41"
+// read back unescaped would be "100A".
+TEST_F(TrashTree, SongOfAFolderNamedWithAPercentComesBack) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
+    t.file(u"100%41 歌/10023.mpg"_s, "song");
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"100%41 歌/10023.mpg"_s)));
+
+    vaskord::RestoreCounts counts;
+    restore({t.path(u"100%41 歌"_s)}, {}, &counts);
+    EXPECT_EQ(counts.restored, 1);
+    EXPECT_EQ(contentOf(t.path(u"100%41 歌/10023.mpg"_s)), "song");
+}
+
 }  // namespace

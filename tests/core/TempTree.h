@@ -1,7 +1,12 @@
 #pragma once
 
+#include <ftw.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include <QByteArray>
 #include <QDir>
@@ -53,6 +58,36 @@ public:
         return ::lstat(QFile::encodeName(path(relative)).constData(), &st) == 0;
     }
     bool holdsFolder(const QString& relative) const { return QFileInfo(path(relative)).isDir(); }
+
+    // Runs `step` in a child process as the unprivileged user nobody, the
+    // whole tree handed to that user first, so what root may do anyway can be
+    // seen refused. Gives the child's exit status (step's result, 0 to 254),
+    // or -1 when the child could not be made or could not drop its rights.
+    int runAsNobody(const std::function<int()>& step) {
+        static constexpr uid_t kNobody = 65534;
+        ::nftw(
+            QFile::encodeName(m_dir.path()).constData(),
+            [](const char* path, const struct stat*, int, FTW*) {
+                ::lchown(path, kNobody, kNobody);
+                return 0;
+            },
+            16, FTW_PHYS);
+        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                ::setresuid(kNobody, kNobody, kNobody) != 0) {
+                ::_exit(255);
+            }
+            ::_exit(step() & 0xff);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) == 255) {
+            return -1;
+        }
+        return WEXITSTATUS(status);
+    }
 
 private:
     QTemporaryDir m_dir;
