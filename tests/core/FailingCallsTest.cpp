@@ -169,12 +169,13 @@ private:
 TEST_F(TrashHome, InfoFileNotOnDiskKeepsTheSong) {
     t.file(u"歌曲/10023.mpg"_s, kSong);
     vaskord::SongTrash trash;
-    bool trashed = false;
-    {
-        const FailingCalls fault("fsync", EIO, ".trashinfo");
-        trashed = disposeAt(trash.action(), t.path(u"歌曲/10023.mpg"_s));
+    // The info file's data, then its name in the info folder.
+    for (const std::string& where :
+         {std::string(".trashinfo"), bytes(t.path(u"家/数据/Trash/info$"_s))}) {
+        SCOPED_TRACE(where);
+        const FailingCalls fault("fsync", EIO, where);
+        EXPECT_FALSE(disposeAt(trash.action(), t.path(u"歌曲/10023.mpg"_s)));
     }
-    EXPECT_FALSE(trashed);
     EXPECT_EQ(contentOf(t.path(u"歌曲/10023.mpg"_s)), kSong);
     EXPECT_FALSE(QFileInfo::exists(t.path(u"家/数据/Trash/files/10023.mpg"_s)));
     EXPECT_FALSE(QFileInfo::exists(t.path(u"家/数据/Trash/info/10023.mpg.trashinfo"_s)))

@@ -3,7 +3,8 @@
 // program (or loaded with LD_PRELOAD), it stands in front of the C library's
 // calls below; each call looks at VASKORD_FAIL_CALLS, a ';'-separated list of
 // "call:errno:text" items, and fails with that errno when the path the call
-// works on contains the text (begins with it, for a text starting with '^').
+// works on contains the text (begins with it, for a text starting with '^';
+// ends with it, for one ending in '$').
 // Unset, every call goes straight through.
 //
 // Paths of handles come from /proc/self/fd, so "fsync of the record file"
@@ -66,6 +67,7 @@ int failureFor(const char* call, const std::string& path) {
         const int error = std::atoi(item.substr(first + 1, second - first - 1).c_str());
         const std::string text = item.substr(second + 1);
         const bool found = text.starts_with('^') ? path.starts_with(text.substr(1))
+                           : text.ends_with('$') ? path.ends_with(text.substr(0, text.size() - 1))
                                                  : path.find(text) != std::string::npos;
         if (found) {
             return error;
