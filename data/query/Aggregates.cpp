@@ -13,10 +13,10 @@ namespace vaskord::data {
 
 std::optional<AggregateKind> aggregateKind(const QString& name) {
     static const std::pair<const char16_t*, AggregateKind> kNames[] = {
-        {u"Count", AggregateKind::Count}, {u"Sum", AggregateKind::Sum},
-        {u"Avg", AggregateKind::Avg},     {u"Min", AggregateKind::Min},
-        {u"Max", AggregateKind::Max},     {u"First", AggregateKind::First},
-        {u"Last", AggregateKind::Last},   {u"StDev", AggregateKind::StDev},
+        {u"Count", AggregateKind::Count},   {u"Sum", AggregateKind::Sum},
+        {u"Avg", AggregateKind::Avg},       {u"Min", AggregateKind::Min},
+        {u"Max", AggregateKind::Max},       {u"First", AggregateKind::First},
+        {u"Last", AggregateKind::Last},     {u"StDev", AggregateKind::StDev},
         {u"StDevP", AggregateKind::StDevP}, {u"Var", AggregateKind::Var},
         {u"VarP", AggregateKind::VarP},
     };
@@ -34,6 +34,9 @@ ExprType aggregateType(AggregateKind kind, ExprType argument) {
         case AggregateKind::Count:
             return ExprType::Whole;
         case AggregateKind::Sum:
+            if (argument == ExprType::Currency) {
+                return ExprType::Currency;
+            }
             return argument == ExprType::Whole || argument == ExprType::Bool ? ExprType::Whole
                                                                              : ExprType::Number;
         case AggregateKind::Min:
@@ -87,7 +90,9 @@ void Accumulator::add(const Value& value) {
     if (!n) {
         raise(QStringLiteral("聚合函数中的数据类型不匹配:'%1' 不是数字。").arg(textOf(value)));
     }
-    if (const auto* whole = std::get_if<qint64>(&value)) {
+    if (m_currency) {
+        m_wholeSum += std::llround(*n * 10000);
+    } else if (const auto* whole = std::get_if<qint64>(&value)) {
         m_wholeSum += *whole;
     } else if (const auto* yes = std::get_if<bool>(&value)) {
         m_wholeSum += *yes ? -1 : 0;
@@ -118,6 +123,9 @@ Value Accumulator::result() const {
     }
     switch (m_kind) {
         case AggregateKind::Sum:
+            if (m_currency) {
+                return double(m_wholeSum) / 10000.0;
+            }
             if (m_whole && std::fabs(double(m_wholeSum)) < 9.2e18) {
                 return qint64(m_wholeSum);
             }

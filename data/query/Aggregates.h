@@ -34,7 +34,8 @@ ExprType aggregateType(AggregateKind kind, ExprType argument);
 // One aggregate over one group, fed a value per row.
 class Accumulator {
 public:
-    explicit Accumulator(AggregateKind kind) : m_kind(kind) {}
+    // `currency`: the values are Currency, summed exactly in ten-thousandths.
+    Accumulator(AggregateKind kind, bool currency) : m_kind(kind), m_currency(currency) {}
     // Throws DatabaseError for Sum or Avg of text that is no number.
     void add(const Value& value);
     // Over no rows Count gives 0 and every other aggregate NULL.
@@ -42,6 +43,7 @@ public:
 
 private:
     AggregateKind m_kind;
+    bool m_currency;
     qint64 m_count = 0;          // rows (Count(*)) or values that are not NULL
     bool m_whole = true;         // Sum: every value so far a whole number
     long double m_wholeSum = 0;  // Sum of whole numbers, exact far past 2^53

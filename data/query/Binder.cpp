@@ -17,7 +17,7 @@ namespace {
 
 bool isNumericType(ExprType t) {
     return t == ExprType::Bool || t == ExprType::Whole || t == ExprType::Number ||
-           t == ExprType::Date;
+           t == ExprType::Currency || t == ExprType::Date;
 }
 
 ExprType arithmeticType(SqlOp op, ExprType a, ExprType b) {
@@ -105,6 +105,8 @@ ExprType columnType(const Column& column) {
         case MDB_LONGINT:
         case kTypeBigInt:
             return ExprType::Whole;
+        case MDB_MONEY:
+            return ExprType::Currency;
         default:
             return ExprType::Number;
     }
@@ -217,7 +219,8 @@ QString Binder::canonical(const SqlExpr& expr) const {
 void Binder::startGrouping(const std::vector<std::unique_ptr<SqlExpr>>& keys) {
     for (const auto& key : keys) {
         if (containsAggregate(*key)) {
-            raise(QStringLiteral("GROUP BY 中不能有聚合函数(第 %1 个字符)。").arg(key->position + 1));
+            raise(
+                QStringLiteral("GROUP BY 中不能有聚合函数(第 %1 个字符)。").arg(key->position + 1));
         }
         m_keyTexts.push_back(canonical(*key));
         m_keys.push_back(bindRow(*key));
@@ -342,19 +345,18 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
             }
             auto bound = node(BoundExpr::Kind::Like, expr, ExprType::Bool);
             const QString& pattern = std::get<QString>(expr.literal);
-            bound->pattern = LikePattern(
-                std::u16string_view(reinterpret_cast<const char16_t*>(pattern.utf16()),
-                                    std::size_t(pattern.size())));
+            bound->pattern = LikePattern(std::u16string_view(
+                reinterpret_cast<const char16_t*>(pattern.utf16()), std::size_t(pattern.size())));
             bound->args.push_back(std::move(a));
             return bound;
         }
         case SqlExpr::Kind::IsNull:
         case SqlExpr::Kind::InList:
         case SqlExpr::Kind::Between: {
-            const BoundExpr::Kind kind = expr.kind == SqlExpr::Kind::IsNull ? BoundExpr::Kind::IsNull
-                                         : expr.kind == SqlExpr::Kind::InList
-                                             ? BoundExpr::Kind::InList
-                                             : BoundExpr::Kind::Between;
+            const BoundExpr::Kind kind =
+                expr.kind == SqlExpr::Kind::IsNull   ? BoundExpr::Kind::IsNull
+                : expr.kind == SqlExpr::Kind::InList ? BoundExpr::Kind::InList
+                                                     : BoundExpr::Kind::Between;
             auto bound = node(kind, expr, ExprType::Bool);
             for (const auto& arg : expr.args) {
                 bound->args.push_back(bind(*arg, grouped));
@@ -426,13 +428,14 @@ std::unique_ptr<BoundExpr> Binder::bindCall(const SqlExpr& expr, bool grouped) {
     }
     const int count = int(expr.args.size());
     if (count < function->minArgs || count > function->maxArgs) {
-        raise(QStringLiteral("函数 %1 的参数个数不对:有 %2 个,应为 %3(第 %4 个字符)。")
-                  .arg(QString::fromUtf16(function->name))
-                  .arg(count)
-                  .arg(function->minArgs == function->maxArgs
-                           ? QString::number(function->minArgs)
-                           : QStringLiteral("%1 到 %2").arg(function->minArgs).arg(function->maxArgs))
-                  .arg(expr.position + 1));
+        raise(
+            QStringLiteral("函数 %1 的参数个数不对:有 %2 个,应为 %3(第 %4 个字符)。")
+                .arg(QString::fromUtf16(function->name))
+                .arg(count)
+                .arg(function->minArgs == function->maxArgs
+                         ? QString::number(function->minArgs)
+                         : QStringLiteral("%1 到 %2").arg(function->minArgs).arg(function->maxArgs))
+                .arg(expr.position + 1));
     }
     auto bound = node(BoundExpr::Kind::Call, expr, function->type);
     bound->function = function;

@@ -11,9 +11,9 @@
 #include "data/Errors.h"
 #include "data/access/FieldValues.h"
 #include "data/query/Like.h"
-#include "data/query/ValueOps.h"
 #include "data/query/SelectRunner.h"
 #include "data/query/SqlParser.h"
+#include "data/query/ValueOps.h"
 
 namespace vaskord::data {
 
@@ -400,14 +400,13 @@ public:
 private:
     bool isColumn(const SqlExpr& e) const {
         return e.kind == SqlExpr::Kind::Column &&
-               (e.qualifier.isEmpty() ||
-                e.qualifier.compare(m_alias.isEmpty() ? m_table : m_alias, Qt::CaseInsensitive) ==
-                    0);
+               (e.qualifier.isEmpty() || e.qualifier.compare(m_alias.isEmpty() ? m_table : m_alias,
+                                                             Qt::CaseInsensitive) == 0);
     }
 
     bool isOperand(const SqlExpr& e) const {
-        return isColumn(e) || (e.kind == SqlExpr::Kind::Literal &&
-                               !std::holds_alternative<bool>(e.literal));
+        return isColumn(e) ||
+               (e.kind == SqlExpr::Kind::Literal && !std::holds_alternative<bool>(e.literal));
     }
 
     bool isCondition(const SqlExpr& e) const {
@@ -761,7 +760,6 @@ Value TableRows::value(std::size_t row, int selectedIndex) const {
     const Column& column = m_table.columns[std::size_t(m_selected[std::size_t(selectedIndex)])];
     return m_db->value(reader(row), column);
 }
-
 
 void TableRows::readFieldText(std::size_t row, int selectedIndex, QString& text) const {
     const Column& column = m_table.columns[std::size_t(m_selected[std::size_t(selectedIndex)])];

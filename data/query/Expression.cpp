@@ -212,8 +212,8 @@ Value evaluate(const BoundExpr& expr, EvalContext& ctx) {
             }
             return fromTruth(evaluateTruth(expr, ctx));
         case BoundExpr::Kind::Binary:
-            return applyBinary(expr.op, evaluate(*expr.args[0], ctx),
-                               evaluate(*expr.args[1], ctx), expr.position);
+            return applyBinary(expr.op, evaluate(*expr.args[0], ctx), evaluate(*expr.args[1], ctx),
+                               expr.position);
         case BoundExpr::Kind::Call: {
             ArgList args(expr.args, ctx);
             return callFunction(*expr.function, args, expr.position);

@@ -15,8 +15,9 @@ namespace vaskord::data {
 
 // The type an expression has before any row is read, as Access decides it:
 // what a comparison may meet and what the result column holds. Any is a
-// function whose type depends on its arguments' values.
-enum class ExprType : std::uint8_t { Null, Bool, Whole, Number, Date, Text, Binary, Any };
+// function whose type depends on its arguments' values. Currency is a number
+// Access keeps to four decimals exactly; its sums stay exact.
+enum class ExprType : std::uint8_t { Null, Bool, Whole, Number, Currency, Date, Text, Binary, Any };
 
 struct Function;
 struct BoundExpr;
@@ -65,7 +66,7 @@ struct BoundExpr {
     Value literal;                   // Literal
     LikePattern pattern;             // Like
     const Function* function = nullptr;
-    int slot = 0;                          // Slot: a group key or an aggregate's result
+    int slot = 0;                            // Slot: a group key or an aggregate's result
     std::unordered_set<std::u16string> set;  // InSet: keys of the subquery's values
     bool setHasNull = false;
     std::vector<std::unique_ptr<BoundExpr>> args;

@@ -218,7 +218,7 @@ Value replace(const ArgList& args, qsizetype) {
     if (sought.isEmpty()) {
         return text;
     }
-    return text.replace(sought, textOf(v[2]), Qt::CaseInsensitive);
+    return text.replace(sought, textOf(v[2]), Qt::CaseSensitive);  // VBA's default: binary
 }
 
 constexpr qint64 kMaxMadeText = 1 << 20;  // what Space and String may make
@@ -403,7 +403,8 @@ Value dateDiff(const ArgList& args, qsizetype) {
     const QDateTime a = date(args, 1, v[1]);
     const QDateTime b = date(args, 2, v[2]);
     const auto seconds = [](const QDateTime& t) {
-        return QDate(1899, 12, 30).daysTo(t.date()) * 86400 + t.time().msecsSinceStartOfDay() / 1000;
+        return QDate(1899, 12, 30).daysTo(t.date()) * 86400 +
+               t.time().msecsSinceStartOfDay() / 1000;
     };
     switch (kind) {
         case Interval::Year:
@@ -471,8 +472,8 @@ Value datePartOf(const ArgList& args, qsizetype) {
 // The wall-clock time, as Access reads it from the computer's clock.
 Value now(const ArgList&, qsizetype) {
     const QDateTime local = QDateTime::currentDateTime();
-    return utcDateTime(local.date(), QTime(local.time().hour(), local.time().minute(),
-                                           local.time().second()));
+    return utcDateTime(local.date(),
+                       QTime(local.time().hour(), local.time().minute(), local.time().second()));
 }
 
 Value today(const ArgList&, qsizetype) {
@@ -692,9 +693,8 @@ QString formatDate(const QDateTime& t, const QString& pattern) {
         while (i + run < pattern.size() && pattern[i + run].toLower() == c) {
             ++run;
         }
-        const bool beforeSecond =
-            pattern.mid(i + run).trimmed().startsWith(u':') &&
-            pattern.mid(i + run).toLower().contains(u's');
+        const bool beforeSecond = pattern.mid(i + run).trimmed().startsWith(u':') &&
+                                  pattern.mid(i + run).toLower().contains(u's');
         switch (c.unicode()) {
             case u'y':
                 out += run >= 3 ? t.toString(QStringLiteral("yyyy"))
@@ -728,8 +728,10 @@ QString formatDate(const QDateTime& t, const QString& pattern) {
                 i += 2;
                 continue;
             default:
+                // A separator between h and m keeps the m a minute.
                 out += QString(run, pattern[i]);
-                break;
+                i += run;
+                continue;
         }
         afterHour = false;
         i += run;
@@ -759,15 +761,13 @@ QString formatNumber(double n, const QString& pattern) {
     const qsizetype point = pattern.indexOf(u'.');
     int decimals = 0;
     if (point >= 0) {
-        for (qsizetype i = point + 1; i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#');
-             ++i) {
+        for (qsizetype i = point + 1;
+             i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#'); ++i) {
             ++decimals;
         }
     }
     const double shown = percent ? n * 100 : n;
-    if (!thousands) {
-        c.setNumberOptions(QLocale::OmitGroupSeparator);
-    }
+    c.setNumberOptions(thousands ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
     QString text = c.toString(shown, 'f', decimals);
     return percent ? text + u'%' : text;
 }

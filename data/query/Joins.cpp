@@ -58,8 +58,8 @@ public:
         if (from.kind == SqlFrom::Kind::Right) {
             std::swap(left, right);
         }
-        return join(std::move(left), std::move(right), terms, from.kind != SqlFrom::Kind::Inner &&
-                                                                   from.kind != SqlFrom::Kind::Cross,
+        return join(std::move(left), std::move(right), terms,
+                    from.kind != SqlFrom::Kind::Inner && from.kind != SqlFrom::Kind::Cross,
                     from.kind == SqlFrom::Kind::Cross);
     }
 

@@ -49,7 +49,8 @@ struct OrderKey {
 class Plan {
 public:
     Plan(const std::shared_ptr<Database>& database, const SqlSelect& select, QStringView sql)
-        : m_select(select), m_binder(database, sources(database, select), sql),
+        : m_select(select),
+          m_binder(database, sources(database, select), sql),
           m_ctx(*database, tables()) {}
 
     std::unique_ptr<ResultSet> run();
@@ -312,7 +313,8 @@ std::unique_ptr<ResultSet> Plan::run() {
                 groupKeys.push_back(values);
                 accumulators.emplace_back();
                 for (const AggregateCall& call : calls) {
-                    accumulators.back().emplace_back(call.kind);
+                    accumulators.back().emplace_back(
+                        call.kind, call.argument && call.argument->type == ExprType::Currency);
                 }
             }
             std::vector<Accumulator>& group = accumulators[at->second];
@@ -325,7 +327,8 @@ std::unique_ptr<ResultSet> Plan::run() {
             groupKeys.emplace_back();
             accumulators.emplace_back();
             for (const AggregateCall& call : calls) {
-                accumulators.back().emplace_back(call.kind);
+                accumulators.back().emplace_back(
+                    call.kind, call.argument && call.argument->type == ExprType::Currency);
             }
         }
         std::vector<Value> groupRow;
@@ -388,7 +391,8 @@ std::unique_ptr<ResultSet> Plan::run() {
     if (m_select.top) {
         std::size_t keep = std::size_t(m_select.top->count);
         if (m_select.top->percent) {
-            keep = std::size_t(std::ceil(double(order.size()) * double(m_select.top->count) / 100.0));
+            keep =
+                std::size_t(std::ceil(double(order.size()) * double(m_select.top->count) / 100.0));
         }
         if (keep < order.size()) {
             while (!m_select.orderBy.empty() && keep > 0 && keep < order.size() &&

@@ -196,7 +196,11 @@ SqlSelect SqlParser::parseStatement() {
             const Token dot = ahead.next();
             if (dot.kind == TokenKind::Dot && ahead.next().kind == TokenKind::Star) {
                 item.star = true;
-                item.starTable = parseName(QStringLiteral("表名")).text;
+                const Token table = m_current;
+                item.starTable = table.kind == TokenKind::BracketedName
+                                     ? text(table).sliced(1, table.length - 2).toString()
+                                     : text(table).toString();
+                advance();  // the name
                 advance();  // the dot
                 advance();  // the star
                 select.items.push_back(std::move(item));
