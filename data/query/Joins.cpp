@@ -4,6 +4,7 @@
 
 #include "data/query/Joins.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "data/Errors.h"
@@ -34,8 +35,21 @@ bool inside(const BoundExpr& expr, const std::vector<bool>& covers) {
 
 class Joiner {
 public:
-    Joiner(Binder& binder, EvalContext& ctx, const std::vector<const BoundExpr*>& whereTerms)
-        : m_binder(binder), m_ctx(ctx), m_whereTerms(whereTerms) {}
+    Joiner(Binder& binder, EvalContext& ctx, const std::vector<const BoundExpr*>& whereTerms,
+           const SqlFrom& from)
+        : m_binder(binder), m_ctx(ctx), m_whereTerms(whereTerms) {
+        const std::size_t width = ctx.tables.size();
+        std::vector<bool> nullable(width, false);
+        int next = 0;
+        markNullable(from, false, nullable, next);
+        m_filters.resize(width);
+        for (const BoundExpr* term : whereTerms) {
+            const int s = Binder::onlySource(*term);
+            if (s >= 0 && !nullable[std::size_t(s)]) {
+                m_filters[std::size_t(s)].push_back(term);
+            }
+        }
+    }
 
     Part run(const SqlFrom& from) {
         if (from.kind == SqlFrom::Kind::Table) {
@@ -64,6 +78,18 @@ public:
     }
 
 private:
+    // The sources an outer join may give as NULL: a WHERE term on them must
+    // wait for the join.
+    static void markNullable(const SqlFrom& from, bool nullable, std::vector<bool>& out,
+                             int& next) {
+        if (from.kind == SqlFrom::Kind::Table) {
+            out[std::size_t(next++)] = nullable;
+            return;
+        }
+        markNullable(*from.left, nullable || from.kind == SqlFrom::Kind::Right, out, next);
+        markNullable(*from.right, nullable || from.kind == SqlFrom::Kind::Left, out, next);
+    }
+
     Part scan(int source) {
         Part part;
         const std::size_t width = m_ctx.tables.size();
@@ -74,14 +100,26 @@ private:
         std::vector<RowLocation> pageRows;
         RowLocation none;
         none.page = kNoRow;
-        part.tuples.cells.reserve(m_ctx.db.rowSlots(table) * width);
+        const std::vector<const BoundExpr*>& filters = m_filters[std::size_t(source)];
+        if (filters.empty()) {
+            part.tuples.cells.reserve(m_ctx.db.rowSlots(table) * width);
+        }
+        std::vector<RowLocation> tuple(width, none);
         for (const std::uint32_t page : table.dataPages) {
             pageRows.clear();
             m_ctx.db.rowsOfPage(table, page, pageRows);
             for (const RowLocation& location : pageRows) {
-                for (std::size_t s = 0; s < width; ++s) {
-                    part.tuples.cells.push_back(int(s) == source ? location : none);
+                tuple[std::size_t(source)] = location;
+                if (!filters.empty()) {
+                    m_ctx.setRow(tuple.data());
+                    const bool kept = std::all_of(filters.begin(), filters.end(), [&](auto* term) {
+                        return evaluateTruth(*term, m_ctx) == Truth::True;
+                    });
+                    if (!kept) {
+                        continue;
+                    }
                 }
+                part.tuples.cells.insert(part.tuples.cells.end(), tuple.begin(), tuple.end());
             }
         }
         return part;
@@ -169,27 +207,27 @@ private:
             return out;
         }
 
-        // Equal keys chain through `next`, in the right side's order.
+        // Equal keys chain through `next`, in the right side's order; the map
+        // holds each chain's first row, `tail` its last.
         std::unordered_map<std::u16string, std::uint32_t> first;
         std::vector<std::uint32_t> next(rightRows, kNoRow);
+        std::vector<std::uint32_t> tail(rightRows, kNoRow);
         first.reserve(rightRows);
-        std::unordered_map<std::u16string, std::uint32_t> tail;
-        tail.reserve(rightRows);
         bool hasNull = false;
         for (std::size_t j = 0; j < rightRows; ++j) {
             std::u16string key = keyOf(rightKeys, right.tuples.row(j), hasNull);
             if (hasNull) {
                 continue;  // NULL equals nothing, not even NULL
             }
-            const auto [at, added] = tail.try_emplace(key, std::uint32_t(j));
+            const auto [at, added] = first.try_emplace(std::move(key), std::uint32_t(j));
             if (added) {
-                first.emplace(std::move(key), std::uint32_t(j));
+                tail[j] = std::uint32_t(j);
             } else {
-                next[at->second] = std::uint32_t(j);
-                at->second = std::uint32_t(j);
+                next[tail[at->second]] = std::uint32_t(j);
+                tail[at->second] = std::uint32_t(j);
             }
         }
-        tail.clear();
+        tail = {};
         for (std::size_t i = 0; i < left.tuples.size(); ++i) {
             const std::u16string key = keyOf(leftKeys, left.tuples.row(i), hasNull);
             bool matched = false;
@@ -210,6 +248,7 @@ private:
     Binder& m_binder;
     EvalContext& m_ctx;
     const std::vector<const BoundExpr*>& m_whereTerms;
+    std::vector<std::vector<const BoundExpr*>> m_filters;  // per source: WHERE terms of it alone
     int m_next = 0;
 };
 
@@ -226,7 +265,7 @@ void collectSources(const SqlFrom& from, std::vector<const SqlFrom*>& tables) {
 
 Tuples joinSources(const SqlFrom& from, Binder& binder, EvalContext& ctx,
                    const std::vector<const BoundExpr*>& whereTerms) {
-    Joiner joiner(binder, ctx, whereTerms);
+    Joiner joiner(binder, ctx, whereTerms, from);
     return joiner.run(from).tuples;
 }
 

@@ -26,7 +26,9 @@ void collectSources(const SqlFrom& from, std::vector<const SqlFrom*>& tables);
 // equalities (an ON made of them, or WHERE equalities between the two sides
 // of a comma) go through a hash table built on the right side; any other
 // condition is tested on each pair. `whereTerms` are WHERE's AND terms,
-// bound; WHERE itself is still applied by the caller.
+// bound: a term of one source that no outer join can leave NULL is tested
+// as that source is read, so that a join meets only the rows WHERE keeps.
+// WHERE itself is still applied by the caller.
 Tuples joinSources(const SqlFrom& from, Binder& binder, EvalContext& ctx,
                    const std::vector<const BoundExpr*>& whereTerms);
 

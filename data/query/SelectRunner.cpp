@@ -46,6 +46,8 @@ struct OrderKey {
     bool descending = false;
 };
 
+class TupleRows;
+
 class Plan {
 public:
     Plan(const std::shared_ptr<Database>& database, const SqlSelect& select, QStringView sql)
@@ -53,9 +55,13 @@ public:
           m_binder(database, sources(database, select), sql),
           m_ctx(*database, tables()) {}
 
-    std::unique_ptr<ResultSet> run();
+    // Runs the plan; the rows it gives may keep the plan to work out their
+    // values as they are read.
+    static std::unique_ptr<ResultSet> run(std::unique_ptr<Plan> plan);
 
 private:
+    friend class TupleRows;
+
     std::vector<Source> sources(const std::shared_ptr<Database>& database,
                                 const SqlSelect& select) {
         std::vector<const SqlFrom*> leaves;
@@ -83,9 +89,15 @@ private:
     std::vector<const Table*> tables() const { return m_tables; }
 
     bool grouped() const;
+    void prepare();
     void bindOutputs(bool grouped);
     void bindOrder(bool grouped);
     void addRow(std::vector<Value>& cells);
+    std::vector<std::uint32_t> keptTuples();
+    void groupRows(std::vector<Value>& cells);
+    void sortAndTop(std::vector<std::uint32_t>& order, const std::vector<Value>& cells,
+                    std::size_t stride, const std::vector<std::size_t>& keyAt) const;
+    QStringList names() const;
 
     const SqlSelect& m_select;
     std::vector<const Table*> m_tables;
@@ -94,6 +106,32 @@ private:
     std::vector<Output> m_outputs;
     std::vector<int> m_itemOutput;  // each select item's output, -1 for a star
     std::vector<OrderKey> m_order;
+    bool m_grouped = false;
+    std::unique_ptr<BoundExpr> m_where;
+    std::unique_ptr<BoundExpr> m_having;
+    Tuples m_tuples;
+};
+
+// The rows of a plan without grouping or DISTINCT: tuples of row locations
+// in their final order, each row's values worked out when it is read.
+class TupleRows final : public ResultSet {
+public:
+    TupleRows(std::unique_ptr<Plan> plan, std::vector<std::uint32_t> rows);
+    ~TupleRows() override;
+
+    std::size_t size() const override { return m_rows.size(); }
+    QStringList columnNames() const override { return m_names; }
+    Value value(std::size_t row, int selectedIndex) const override;
+    void appendJsonLine(std::size_t row, std::string& out) const override;
+
+private:
+    void moveTo(std::size_t row) const;
+
+    std::unique_ptr<Plan> m_plan;
+    std::vector<std::uint32_t> m_rows;  // tuples of the plan, in order
+    QStringList m_names;
+    std::vector<std::string> m_keys;
+    mutable std::size_t m_current = std::size_t(-1);
 };
 
 bool Plan::grouped() const {
@@ -251,128 +289,32 @@ void Plan::addRow(std::vector<Value>& cells) {
     }
 }
 
-std::unique_ptr<ResultSet> Plan::run() {
-    const bool isGrouped = grouped();
-    std::unique_ptr<BoundExpr> where;
+void Plan::prepare() {
+    m_grouped = grouped();
     std::vector<const BoundExpr*> whereTerms;
     if (m_select.where) {
         if (Binder::containsAggregate(*m_select.where)) {
             raise(QStringLiteral("WHERE 子句中不能有聚合函数(第 %1 个字符)。")
                       .arg(m_select.where->position + 1));
         }
-        where = m_binder.bindRow(*m_select.where);
-        andTerms(*where, whereTerms);
+        m_where = m_binder.bindRow(*m_select.where);
+        andTerms(*m_where, whereTerms);
     }
-    if (isGrouped) {
+    if (m_grouped) {
         m_binder.startGrouping(m_select.groupBy);
     }
-    bindOutputs(isGrouped);
-    std::unique_ptr<BoundExpr> having;
+    bindOutputs(m_grouped);
     if (m_select.having) {
-        having = m_binder.bindGroup(*m_select.having);
+        m_having = m_binder.bindGroup(*m_select.having);
     }
-    bindOrder(isGrouped);
+    bindOrder(m_grouped);
+    m_tuples = joinSources(*m_select.from, m_binder, m_ctx, whereTerms);
+}
 
-    const Tuples tuples = joinSources(*m_select.from, m_binder, m_ctx, whereTerms);
-
-    std::size_t stride = m_outputs.size();
-    for (const OrderKey& key : m_order) {
-        stride += key.expr ? 1 : 0;
-    }
-    std::vector<Value> cells;
-    if (!isGrouped) {
-        for (std::size_t i = 0; i < tuples.size(); ++i) {
-            m_ctx.setRow(tuples.row(i));
-            if (where && evaluateTruth(*where, m_ctx) != Truth::True) {
-                continue;
-            }
-            addRow(cells);
-        }
-    } else {
-        // Groups meet by the keys of their GROUP BY values (text without
-        // case); each keeps the values its first row gave.
-        const std::vector<std::unique_ptr<BoundExpr>>& keys = m_binder.groupKeys();
-        std::vector<AggregateCall>& calls = m_binder.aggregates();
-        std::unordered_map<std::u16string, std::size_t> index;
-        std::vector<std::vector<Value>> groupKeys;
-        std::vector<std::vector<Accumulator>> accumulators;
-        std::u16string key;
-        std::vector<Value> values(keys.size());
-        for (std::size_t i = 0; i < tuples.size(); ++i) {
-            m_ctx.setRow(tuples.row(i));
-            if (where && evaluateTruth(*where, m_ctx) != Truth::True) {
-                continue;
-            }
-            key.clear();
-            for (std::size_t k = 0; k < keys.size(); ++k) {
-                values[k] = evaluate(*keys[k], m_ctx);
-                appendKey(key, values[k]);
-            }
-            auto [at, added] = index.try_emplace(key, groupKeys.size());
-            if (added) {
-                groupKeys.push_back(values);
-                accumulators.emplace_back();
-                for (const AggregateCall& call : calls) {
-                    accumulators.back().emplace_back(
-                        call.kind, call.argument && call.argument->type == ExprType::Currency);
-                }
-            }
-            std::vector<Accumulator>& group = accumulators[at->second];
-            for (std::size_t a = 0; a < calls.size(); ++a) {
-                group[a].add(calls[a].argument ? evaluate(*calls[a].argument, m_ctx) : Value());
-            }
-        }
-        // Aggregates without GROUP BY answer once, even over no rows.
-        if (keys.empty() && groupKeys.empty()) {
-            groupKeys.emplace_back();
-            accumulators.emplace_back();
-            for (const AggregateCall& call : calls) {
-                accumulators.back().emplace_back(
-                    call.kind, call.argument && call.argument->type == ExprType::Currency);
-            }
-        }
-        std::vector<Value> groupRow;
-        m_ctx.setRow(nullptr);
-        for (std::size_t g = 0; g < groupKeys.size(); ++g) {
-            groupRow = groupKeys[g];
-            for (const Accumulator& accumulator : accumulators[g]) {
-                groupRow.push_back(accumulator.result());
-            }
-            m_ctx.groupValues = groupRow.data();
-            if (having && evaluateTruth(*having, m_ctx) != Truth::True) {
-                continue;
-            }
-            addRow(cells);
-        }
-        m_ctx.groupValues = nullptr;
-    }
-
-    const std::size_t rows = stride == 0 ? 0 : cells.size() / stride;
-    std::vector<std::uint32_t> order(rows);
-    for (std::size_t i = 0; i < rows; ++i) {
-        order[i] = std::uint32_t(i);
-    }
-    const std::size_t visible = m_outputs.size();
-    if (m_select.distinct) {
-        std::unordered_map<std::u16string, bool> seen;
-        std::vector<std::uint32_t> kept;
-        std::u16string key;
-        for (const std::uint32_t row : order) {
-            key.clear();
-            for (std::size_t c = 0; c < visible; ++c) {
-                appendKey(key, cells[row * stride + c]);
-            }
-            if (seen.try_emplace(key, true).second) {
-                kept.push_back(row);
-            }
-        }
-        order = std::move(kept);
-    }
-    // Where each key's value is in a row.
-    std::vector<std::size_t> keyAt;
-    for (std::size_t k = 0, hidden = visible; k < m_order.size(); ++k) {
-        keyAt.push_back(m_order[k].expr ? hidden++ : std::size_t(m_order[k].output));
-    }
+// Sorts the rows by the keys (ties keep their order) and keeps TOP's rows.
+// `cells` holds `stride` values per row, the keys at `keyAt`.
+void Plan::sortAndTop(std::vector<std::uint32_t>& order, const std::vector<Value>& cells,
+                      std::size_t stride, const std::vector<std::size_t>& keyAt) const {
     const auto compareRows = [&](std::uint32_t x, std::uint32_t y) {
         for (std::size_t k = 0; k < m_order.size(); ++k) {
             const int c = compareValues(cells[x * stride + keyAt[k]], cells[y * stride + keyAt[k]]);
@@ -388,25 +330,207 @@ std::unique_ptr<ResultSet> Plan::run() {
     }
     // TOP n PERCENT rounds up; with ORDER BY the rows tied with the last one
     // kept are kept too.
-    if (m_select.top) {
-        std::size_t keep = std::size_t(m_select.top->count);
-        if (m_select.top->percent) {
-            keep =
-                std::size_t(std::ceil(double(order.size()) * double(m_select.top->count) / 100.0));
-        }
-        if (keep < order.size()) {
-            while (!m_select.orderBy.empty() && keep > 0 && keep < order.size() &&
-                   compareRows(order[keep - 1], order[keep]) == 0) {
-                ++keep;
-            }
-            order.resize(keep);
-        }
+    if (!m_select.top) {
+        return;
     }
+    std::size_t keep = std::size_t(m_select.top->count);
+    if (m_select.top->percent) {
+        keep = std::size_t(std::ceil(double(order.size()) * double(m_select.top->count) / 100.0));
+    }
+    if (keep >= order.size()) {
+        return;
+    }
+    while (!m_select.orderBy.empty() && keep > 0 && keep < order.size() &&
+           compareRows(order[keep - 1], order[keep]) == 0) {
+        ++keep;
+    }
+    order.resize(keep);
+}
+
+QStringList Plan::names() const {
     QStringList names;
     for (const Output& out : m_outputs) {
         names << out.name;
     }
-    return std::make_unique<ValueRows>(names, stride, std::move(cells), std::move(order));
+    return names;
+}
+
+// Rows one by one without DISTINCT: only the rows' locations and their sort
+// keys are kept; the select list is worked out as each row is read.
+std::vector<std::uint32_t> Plan::keptTuples() {
+    std::vector<Value> keys;
+    std::vector<std::uint32_t> kept;
+    for (std::size_t i = 0; i < m_tuples.size(); ++i) {
+        m_ctx.setRow(m_tuples.row(i));
+        if (m_where && evaluateTruth(*m_where, m_ctx) != Truth::True) {
+            continue;
+        }
+        kept.push_back(std::uint32_t(i));
+        for (const OrderKey& key : m_order) {
+            keys.push_back(
+                evaluate(key.expr ? *key.expr : *m_outputs[std::size_t(key.output)].expr, m_ctx));
+        }
+    }
+    if (m_order.empty() && !m_select.top) {
+        return kept;
+    }
+    std::vector<std::uint32_t> order(kept.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = std::uint32_t(i);
+    }
+    std::vector<std::size_t> keyAt(m_order.size());
+    for (std::size_t k = 0; k < keyAt.size(); ++k) {
+        keyAt[k] = k;
+    }
+    sortAndTop(order, keys, m_order.size(), keyAt);
+    for (std::uint32_t& row : order) {
+        row = kept[row];
+    }
+    return order;
+}
+
+// Groups meet by the keys of their GROUP BY values (text without case); each
+// keeps the values its first row gave. Every group gives its row's values,
+// then the sort keys that are no column.
+void Plan::groupRows(std::vector<Value>& cells) {
+    const std::vector<std::unique_ptr<BoundExpr>>& keys = m_binder.groupKeys();
+    std::vector<AggregateCall>& calls = m_binder.aggregates();
+    std::unordered_map<std::u16string, std::size_t> index;
+    std::vector<std::vector<Value>> groupKeys;
+    std::vector<std::vector<Accumulator>> accumulators;
+    const auto newGroup = [&] {
+        accumulators.emplace_back();
+        for (const AggregateCall& call : calls) {
+            accumulators.back().emplace_back(
+                call.kind, call.argument && call.argument->type == ExprType::Currency);
+        }
+    };
+    std::u16string key;
+    std::vector<Value> values(keys.size());
+    for (std::size_t i = 0; i < m_tuples.size(); ++i) {
+        m_ctx.setRow(m_tuples.row(i));
+        if (m_where && evaluateTruth(*m_where, m_ctx) != Truth::True) {
+            continue;
+        }
+        key.clear();
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            values[k] = evaluate(*keys[k], m_ctx);
+            appendKey(key, values[k]);
+        }
+        auto [at, added] = index.try_emplace(key, groupKeys.size());
+        if (added) {
+            groupKeys.push_back(values);
+            newGroup();
+        }
+        std::vector<Accumulator>& group = accumulators[at->second];
+        for (std::size_t a = 0; a < calls.size(); ++a) {
+            group[a].add(calls[a].argument ? evaluate(*calls[a].argument, m_ctx) : Value());
+        }
+    }
+    // Aggregates without GROUP BY answer once, even over no rows.
+    if (keys.empty() && groupKeys.empty()) {
+        groupKeys.emplace_back();
+        newGroup();
+    }
+    std::vector<Value> groupRow;
+    m_ctx.setRow(nullptr);
+    for (std::size_t g = 0; g < groupKeys.size(); ++g) {
+        groupRow = groupKeys[g];
+        for (const Accumulator& accumulator : accumulators[g]) {
+            groupRow.push_back(accumulator.result());
+        }
+        m_ctx.groupValues = groupRow.data();
+        if (m_having && evaluateTruth(*m_having, m_ctx) != Truth::True) {
+            continue;
+        }
+        addRow(cells);
+    }
+    m_ctx.groupValues = nullptr;
+}
+
+std::unique_ptr<ResultSet> Plan::run(std::unique_ptr<Plan> plan) {
+    plan->prepare();
+    if (!plan->m_grouped && !plan->m_select.distinct) {
+        std::vector<std::uint32_t> rows = plan->keptTuples();
+        return std::make_unique<TupleRows>(std::move(plan), std::move(rows));
+    }
+    std::vector<Value> cells;
+    if (plan->m_grouped) {
+        plan->groupRows(cells);
+    } else {
+        for (std::size_t i = 0; i < plan->m_tuples.size(); ++i) {
+            plan->m_ctx.setRow(plan->m_tuples.row(i));
+            if (plan->m_where && evaluateTruth(*plan->m_where, plan->m_ctx) != Truth::True) {
+                continue;
+            }
+            plan->addRow(cells);
+        }
+    }
+    const std::size_t visible = plan->m_outputs.size();
+    std::size_t stride = visible;
+    std::vector<std::size_t> keyAt;
+    for (const OrderKey& key : plan->m_order) {
+        keyAt.push_back(key.expr ? stride++ : std::size_t(key.output));
+    }
+    const std::size_t rows = stride == 0 ? 0 : cells.size() / stride;
+    std::vector<std::uint32_t> order(rows);
+    for (std::size_t i = 0; i < rows; ++i) {
+        order[i] = std::uint32_t(i);
+    }
+    if (plan->m_select.distinct) {
+        std::unordered_map<std::u16string, bool> seen;
+        std::vector<std::uint32_t> kept;
+        std::u16string key;
+        for (const std::uint32_t row : order) {
+            key.clear();
+            for (std::size_t c = 0; c < visible; ++c) {
+                appendKey(key, cells[row * stride + c]);
+            }
+            if (seen.try_emplace(key, true).second) {
+                kept.push_back(row);
+            }
+        }
+        order = std::move(kept);
+    }
+    plan->sortAndTop(order, cells, stride, keyAt);
+    return std::make_unique<ValueRows>(plan->names(), stride, std::move(cells), std::move(order));
+}
+
+TupleRows::TupleRows(std::unique_ptr<Plan> plan, std::vector<std::uint32_t> rows)
+    : m_plan(std::move(plan)), m_rows(std::move(rows)), m_names(m_plan->names()) {
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        std::string key = i == 0 ? "{" : ",";
+        appendJsonString(key, view(m_names[i]));
+        key += ':';
+        m_keys.push_back(std::move(key));
+    }
+}
+
+TupleRows::~TupleRows() = default;
+
+void TupleRows::moveTo(std::size_t row) const {
+    if (m_current != row) {
+        m_plan->m_ctx.setRow(m_plan->m_tuples.row(m_rows[row]));
+        m_current = row;
+    }
+}
+
+Value TupleRows::value(std::size_t row, int selectedIndex) const {
+    moveTo(row);
+    return evaluate(*m_plan->m_outputs[std::size_t(selectedIndex)].expr, m_plan->m_ctx);
+}
+
+void TupleRows::appendJsonLine(std::size_t row, std::string& out) const {
+    if (m_keys.empty()) {
+        out += "{}\n";
+        return;
+    }
+    moveTo(row);
+    for (std::size_t c = 0; c < m_keys.size(); ++c) {
+        out += m_keys[c];
+        appendJsonValue(out, evaluate(*m_plan->m_outputs[c].expr, m_plan->m_ctx));
+    }
+    out += "}\n";
 }
 
 }  // namespace
@@ -444,8 +568,7 @@ void ValueRows::appendJsonLine(std::size_t row, std::string& out) const {
 
 std::unique_ptr<ResultSet> runGeneralSelect(const std::shared_ptr<Database>& database,
                                             const SqlSelect& select, QStringView sql) {
-    Plan plan(database, select, sql);
-    return plan.run();
+    return Plan::run(std::make_unique<Plan>(database, select, sql));
 }
 
 }  // namespace vaskord::data

@@ -100,7 +100,9 @@ int compareValues(const Value& a, const Value& b) {
     const auto* ta = std::get_if<QString>(&a);
     const auto* tb = std::get_if<QString>(&b);
     if (ta && tb) {
-        const int c = foldCase(view(*ta)).compare(foldCase(view(*tb)));
+        // Qt compares the case-folded units, as foldCase makes them, without
+        // a copy of either text.
+        const int c = ta->compare(*tb, Qt::CaseInsensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     if (ta || tb) {
@@ -155,7 +157,7 @@ void appendKey(std::u16string& key, const Value& value) {
         const std::size_t length = std::size_t(text->size());
         key += char16_t(length >> 16);
         key += char16_t(length & 0xFFFF);
-        std::u16string folded;
+        thread_local std::u16string folded;
         foldCaseInto(view(*text), folded);
         key += folded;
         return;
