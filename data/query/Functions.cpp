@@ -56,6 +56,9 @@ std::optional<QDateTime> dateOfText(const QString& text) {
 
 QDateTime date(const ArgList& args, std::size_t i, const Value& v) {
     if (const auto* dt = std::get_if<QDateTime>(&v)) {
+        if (!dt->isValid()) {
+            badArgument(args.position(i), QStringLiteral("日期超出范围"));
+        }
         return *dt;
     }
     if (const auto* text = std::get_if<QString>(&v)) {
@@ -67,7 +70,11 @@ QDateTime date(const ArgList& args, std::size_t i, const Value& v) {
     if (!n) {
         badArgument(args.position(i), QStringLiteral("'%1' 不是日期").arg(textOf(v)));
     }
-    return dateFromLinear(*n);
+    const QDateTime dt = dateFromLinear(*n);
+    if (!dt.isValid()) {
+        badArgument(args.position(i), QStringLiteral("日期超出范围"));
+    }
+    return dt;
 }
 
 bool anyNull(const std::vector<Value>& values) {
@@ -355,7 +362,13 @@ Value dateAdd(const ArgList& args, qsizetype position) {
     const Interval kind = interval(args, v[0]);
     const qint64 n = whole(args, 1, v[1]);
     const QDateTime from = date(args, 2, v[2]);
-    if (std::llabs(n) > 4000000000LL) {
+    // No step of any interval may leave the years 100 to 9999; bounding the
+    // count keeps the sums below in range too.
+    if (std::llabs(n) > 400000000000LL ||
+        (kind <= Interval::Month && std::llabs(n) > 120000) ||
+        ((kind == Interval::DayOfYear || kind == Interval::Day || kind == Interval::Weekday ||
+          kind == Interval::Week) &&
+         std::llabs(n) > 3700000)) {
         badArgument(position, QStringLiteral("日期超出范围"));
     }
     QDateTime to;

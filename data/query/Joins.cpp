@@ -13,6 +13,10 @@ namespace vaskord::data {
 
 namespace {
 
+// Row locations a join may hold (256 MB): a cross join of large tables is
+// refused before it takes the machine's memory.
+constexpr std::size_t kMaxJoinedCells = std::size_t(32) << 20;
+
 struct Part {
     Tuples tuples;
     std::vector<bool> covers;  // which sources the part's tuples hold
@@ -188,6 +192,11 @@ private:
                         return false;
                     }
                 }
+            }
+            if (out.tuples.cells.size() + width > kMaxJoinedCells) {
+                raise(QStringLiteral("连接的结果超过 %1 行,查询已中止;请用 ON 或 WHERE "
+                                     "中的相等条件缩小连接。")
+                          .arg(kMaxJoinedCells / width));
             }
             out.tuples.cells.insert(out.tuples.cells.end(), combined.begin(), combined.end());
             return true;
