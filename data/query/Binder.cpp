@@ -7,8 +7,12 @@
 
 #include <mdbtools.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "data/Errors.h"
 #include "data/query/Functions.h"
+#include "data/query/Joins.h"
 #include "data/query/SelectRunner.h"
 
 namespace vaskord::data {
@@ -112,8 +116,17 @@ ExprType columnType(const Column& column) {
     }
 }
 
-Binder::Binder(std::shared_ptr<Database> database, std::vector<Source> sources, QStringView sql)
-    : m_db(std::move(database)), m_sources(std::move(sources)), m_sql(sql) {}
+Binder::Binder(std::shared_ptr<Database> database, std::shared_ptr<const SqlStatement> statement,
+               std::vector<Source> sources, const Binder* outer)
+    : m_db(std::move(database)),
+      m_statement(std::move(statement)),
+      m_sources(std::move(sources)),
+      m_outer(outer),
+      m_sql(m_statement->text) {}
+
+std::unique_ptr<ResultSet> Binder::runSubquery(const SqlSelect& subquery, EvalContext& row) const {
+    return runGeneralSelect(m_db, m_statement, subquery, this, &row);
+}
 
 QString Binder::textOf(const SqlExpr& expr) const {
     if (expr.end <= expr.position || expr.end > m_sql.size()) {
@@ -123,6 +136,19 @@ QString Binder::textOf(const SqlExpr& expr) const {
 }
 
 void Binder::resolve(const SqlExpr& name, int& source, const Column*& column) const {
+    if (find(name, source, column)) {
+        return;
+    }
+    const QString shown = name.qualifier.isEmpty() ? name.name : name.qualifier + u'.' + name.name;
+    if (m_sources.size() == 1 && name.qualifier.isEmpty()) {
+        raise(QStringLiteral("表 '%1' 中找不到列 '%2'(第 %3 个字符)。")
+                  .arg(m_sources[0].table->name, name.name)
+                  .arg(name.position + 1));
+    }
+    raise(QStringLiteral("找不到列 '%1'(第 %2 个字符)。").arg(shown).arg(name.position + 1));
+}
+
+bool Binder::find(const SqlExpr& name, int& source, const Column*& column) const {
     source = -1;
     column = nullptr;
     const QString shown = name.qualifier.isEmpty() ? name.name : name.qualifier + u'.' + name.name;
@@ -143,15 +169,7 @@ void Binder::resolve(const SqlExpr& name, int& source, const Column*& column) co
         source = int(s);
         column = &m_sources[s].table->columns[std::size_t(index)];
     }
-    if (column != nullptr) {
-        return;
-    }
-    if (m_sources.size() == 1 && name.qualifier.isEmpty()) {
-        raise(QStringLiteral("表 '%1' 中找不到列 '%2'(第 %3 个字符)。")
-                  .arg(m_sources[0].table->name, name.name)
-                  .arg(name.position + 1));
-    }
-    raise(QStringLiteral("找不到列 '%1'(第 %2 个字符)。").arg(shown).arg(name.position + 1));
+    return column != nullptr;
 }
 
 int Binder::onlySource(const BoundExpr& expr) {
@@ -214,6 +232,49 @@ QString Binder::canonical(const SqlExpr& expr) const {
         out += canonical(*arg) + u',';
     }
     return out + u')';
+}
+
+// Whether a subquery names a column that only this query has: then it runs
+// again for each row. Subqueries inside it are not looked into: one level.
+bool Binder::refersOutside(const SqlSelect& subquery) const {
+    std::vector<const SqlFrom*> leaves;
+    collectSources(*subquery.from, leaves);
+    std::vector<Source> inner;
+    for (const SqlFrom* leaf : leaves) {
+        inner.push_back({&m_db->table(leaf->table.text),
+                         leaf->alias.text.isEmpty() ? leaf->table.text : leaf->alias.text});
+    }
+    const Binder own(m_db, m_statement, inner);
+    std::function<bool(const SqlExpr&)> outside = [&](const SqlExpr& e) {
+        int source;
+        const Column* column;
+        if (e.kind == SqlExpr::Kind::Column) {
+            return !own.find(e, source, column) && find(e, source, column);
+        }
+        return std::any_of(e.args.begin(), e.args.end(),
+                           [&](const auto& a) { return outside(*a); });
+    };
+    std::function<bool(const SqlFrom&)> inJoins = [&](const SqlFrom& f) {
+        return (f.on && outside(*f.on)) || (f.left && inJoins(*f.left)) ||
+               (f.right && inJoins(*f.right));
+    };
+    for (const SqlSelectItem& item : subquery.items) {
+        if (item.expr && outside(*item.expr)) {
+            return true;
+        }
+    }
+    for (const auto& key : subquery.groupBy) {
+        if (outside(*key)) {
+            return true;
+        }
+    }
+    for (const SqlOrderKey& key : subquery.orderBy) {
+        if (outside(*key.expr)) {
+            return true;
+        }
+    }
+    return (subquery.where && outside(*subquery.where)) ||
+           (subquery.having && outside(*subquery.having)) || inJoins(*subquery.from);
 }
 
 void Binder::startGrouping(const std::vector<std::unique_ptr<SqlExpr>>& keys) {
@@ -279,6 +340,14 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
         case SqlExpr::Kind::Column: {
             int source;
             const Column* column;
+            // A name of the query around a subquery, where the subquery has none.
+            if (m_outer != nullptr && !find(expr, source, column) &&
+                m_outer->find(expr, source, column)) {
+                auto bound = node(BoundExpr::Kind::OuterColumn, expr, columnType(*column));
+                bound->source = source;
+                bound->column = column;
+                return bound;
+            }
             resolve(expr, source, column);
             auto bound = node(BoundExpr::Kind::Column, expr, columnType(*column));
             bound->source = source;
@@ -448,7 +517,21 @@ std::unique_ptr<BoundExpr> Binder::bindCall(const SqlExpr& expr, bool grouped) {
 // IN (SELECT ...) and EXISTS (SELECT ...) of a subquery that stands on its
 // own: it runs once, and its answer is a set of keys or a truth.
 std::unique_ptr<BoundExpr> Binder::bindSubquery(const SqlExpr& expr, bool grouped) {
-    const std::unique_ptr<ResultSet> rows = runGeneralSelect(m_db, *expr.subquery, m_sql);
+    if (refersOutside(*expr.subquery)) {
+        if (grouped) {
+            raise(QStringLiteral("引用外层查询的子查询不能用在分组查询中(第 %1 个字符)。")
+                      .arg(expr.position + 1));
+        }
+        auto bound = node(BoundExpr::Kind::Subquery, expr, ExprType::Bool);
+        bound->subquery = expr.subquery.get();
+        bound->binder = this;
+        if (expr.kind == SqlExpr::Kind::InSelect) {
+            bound->args.push_back(bind(*expr.args[0], grouped));
+        }
+        return bound;
+    }
+    const std::unique_ptr<ResultSet> rows =
+        runGeneralSelect(m_db, m_statement, *expr.subquery, nullptr, nullptr);
     if (expr.kind == SqlExpr::Kind::Exists) {
         auto bound = node(BoundExpr::Kind::Literal, expr, ExprType::Bool);
         bound->literal = rows->size() > 0;

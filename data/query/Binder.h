@@ -7,6 +7,7 @@
 
 #include "data/access/Database.h"
 #include "data/query/Aggregates.h"
+#include "data/query/Executor.h"
 #include "data/query/Expression.h"
 #include "data/query/SqlParser.h"
 
@@ -32,7 +33,10 @@ struct AggregateCall {
 // position.
 class Binder {
 public:
-    Binder(std::shared_ptr<Database> database, std::vector<Source> sources, QStringView sql);
+    // `outer`: the binder of the query around a subquery, whose columns the
+    // subquery may name.
+    Binder(std::shared_ptr<Database> database, std::shared_ptr<const SqlStatement> statement,
+           std::vector<Source> sources, const Binder* outer = nullptr);
 
     const std::vector<Source>& sources() const { return m_sources; }
 
@@ -52,6 +56,10 @@ public:
     // The column of the table a name stands for: `source` and `column` set.
     // Throws when no source or more than one has it.
     void resolve(const SqlExpr& name, int& source, const Column*& column) const;
+    // The same without the error for a name no source has: false then.
+    bool find(const SqlExpr& name, int& source, const Column*& column) const;
+    // Runs a subquery that refers to this binder's query, for its current row.
+    std::unique_ptr<ResultSet> runSubquery(const SqlSelect& subquery, EvalContext& row) const;
     // The sources an expression reads; -1 for none, -2 for several.
     static int onlySource(const BoundExpr& expr);
 
@@ -63,11 +71,14 @@ private:
     std::unique_ptr<BoundExpr> bindCall(const SqlExpr& expr, bool grouped);
     std::unique_ptr<BoundExpr> bindSubquery(const SqlExpr& expr, bool grouped);
     QString canonical(const SqlExpr& expr) const;
+    bool refersOutside(const SqlSelect& subquery) const;
     void checkComparable(const BoundExpr& a, const BoundExpr& b, const SqlExpr& at) const;
     [[noreturn]] void mismatch(const SqlExpr& at) const;
 
     std::shared_ptr<Database> m_db;
+    std::shared_ptr<const SqlStatement> m_statement;
     std::vector<Source> m_sources;
+    const Binder* m_outer;
     QStringView m_sql;
     std::vector<QString> m_keyTexts;  // canonical forms of the GROUP BY expressions
     std::vector<std::unique_ptr<BoundExpr>> m_keys;

@@ -618,10 +618,12 @@ void sortRows(std::vector<RowLocation>& rows, std::vector<SortEntry>& entries,
 
 std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& database,
                                          const QString& sql) {
-    SqlParser parser(sql);
-    const SqlSelect select = parser.parseSelect();
+    auto statement = std::make_shared<SqlStatement>();
+    statement->text = sql;
+    statement->select = SqlParser(statement->text).parseSelect();
+    const SqlSelect& select = statement->select;
     if (!ScanCheck(select).fits()) {
-        return runGeneralSelect(database, select, sql);
+        return runGeneralSelect(database, statement, select, nullptr, nullptr);
     }
     const Table& table = database->table(select.from->table.text);
     const ScanBinder binder(table);

@@ -4,6 +4,8 @@
 
 #include "data/query/Expression.h"
 
+#include "data/Errors.h"
+#include "data/query/Binder.h"
 #include "data/query/Functions.h"
 
 namespace vaskord::data {
@@ -137,6 +139,35 @@ Truth like(const BoundExpr& expr, EvalContext& ctx) {
     return expr.pattern.matches(ctx.folded) != expr.negated ? Truth::True : Truth::False;
 }
 
+// A subquery that refers to the current row runs again for it. EXISTS: any
+// row; IN: as IN of a list.
+Truth correlated(const BoundExpr& expr, EvalContext& ctx) {
+    Value x;
+    if (!expr.args.empty()) {
+        x = evaluate(*expr.args[0], ctx);
+        if (isNull(x)) {
+            return Truth::Unknown;
+        }
+    }
+    const std::unique_ptr<ResultSet> rows = expr.binder->runSubquery(*expr.subquery, ctx);
+    if (expr.args.empty()) {
+        return rows->size() > 0 ? Truth::True : Truth::False;
+    }
+    if (rows->columnNames().size() != 1) {
+        raise(QStringLiteral("IN 中的子查询只能选出一列(第 %1 个字符)。").arg(expr.position + 1));
+    }
+    bool sawNull = false;
+    for (std::size_t row = 0; row < rows->size(); ++row) {
+        const Value item = rows->value(row, 0);
+        const std::optional<int> order = compareForCondition(x, item);
+        if (order && *order == 0) {
+            return Truth::True;
+        }
+        sawNull = sawNull || isNull(item);
+    }
+    return sawNull ? Truth::Unknown : Truth::False;
+}
+
 }  // namespace
 
 const RowReader* EvalContext::reader(int source) {
@@ -187,6 +218,10 @@ Truth evaluateTruth(const BoundExpr& expr, EvalContext& ctx) {
             const Truth t = between(expr, ctx);
             return expr.negated ? negate(t) : t;
         }
+        case BoundExpr::Kind::Subquery: {
+            const Truth t = correlated(expr, ctx);
+            return expr.negated ? negate(t) : t;
+        }
         default:
             break;
     }
@@ -197,6 +232,13 @@ Value evaluate(const BoundExpr& expr, EvalContext& ctx) {
     switch (expr.kind) {
         case BoundExpr::Kind::Column: {
             const RowReader* row = ctx.reader(expr.source);
+            if (row == nullptr) {
+                return {};
+            }
+            return ctx.db.value(*row, *expr.column);
+        }
+        case BoundExpr::Kind::OuterColumn: {
+            const RowReader* row = ctx.outer->reader(expr.source);
             if (row == nullptr) {
                 return {};
             }

@@ -55,6 +55,8 @@ struct BoundExpr {
         Between,
         Call,
         Slot,
+        OuterColumn,  // a column of the query around a subquery
+        Subquery,     // EXISTS or IN of a subquery that refers to the query around it
     };
     Kind kind = Kind::Literal;
     SqlOp op = SqlOp::Equal;
@@ -70,6 +72,8 @@ struct BoundExpr {
     std::unordered_set<std::u16string> set;  // InSet: keys of the subquery's values
     bool setHasNull = false;
     std::vector<std::unique_ptr<BoundExpr>> args;
+    const SqlSelect* subquery = nullptr;   // Subquery: run again for each row
+    const class Binder* binder = nullptr;  // Subquery: the binder of the query around it
 };
 
 // One row as the expressions see it: a row of each source (absent for the
@@ -92,7 +96,8 @@ struct EvalContext {
     const RowLocation* locations = nullptr;
     std::vector<std::optional<RowReader>> readers;
     const Value* groupValues = nullptr;
-    std::u16string folded;  // reused for LIKE
+    EvalContext* outer = nullptr;  // the row of the query around a subquery
+    std::u16string folded;         // reused for LIKE
 };
 
 // A tuple slot with no row: the side of an outer join that found no match.

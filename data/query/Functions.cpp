@@ -364,8 +364,7 @@ Value dateAdd(const ArgList& args, qsizetype position) {
     const QDateTime from = date(args, 2, v[2]);
     // No step of any interval may leave the years 100 to 9999; bounding the
     // count keeps the sums below in range too.
-    if (std::llabs(n) > 400000000000LL ||
-        (kind <= Interval::Month && std::llabs(n) > 120000) ||
+    if (std::llabs(n) > 400000000000LL || (kind <= Interval::Month && std::llabs(n) > 120000) ||
         ((kind == Interval::DayOfYear || kind == Interval::Day || kind == Interval::Weekday ||
           kind == Interval::Week) &&
          std::llabs(n) > 3700000)) {

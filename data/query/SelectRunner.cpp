@@ -50,10 +50,13 @@ class TupleRows;
 
 class Plan {
 public:
-    Plan(const std::shared_ptr<Database>& database, const SqlSelect& select, QStringView sql)
+    Plan(const std::shared_ptr<Database>& database, std::shared_ptr<const SqlStatement> statement,
+         const SqlSelect& select, const Binder* outer, EvalContext* outerRow)
         : m_select(select),
-          m_binder(database, sources(database, select), sql),
-          m_ctx(*database, tables()) {}
+          m_binder(database, std::move(statement), sources(database, select), outer),
+          m_ctx(*database, tables()) {
+        m_ctx.outer = outerRow;
+    }
 
     // Runs the plan; the rows it gives may keep the plan to work out their
     // values as they are read.
@@ -567,8 +570,11 @@ void ValueRows::appendJsonLine(std::size_t row, std::string& out) const {
 }
 
 std::unique_ptr<ResultSet> runGeneralSelect(const std::shared_ptr<Database>& database,
-                                            const SqlSelect& select, QStringView sql) {
-    return Plan::run(std::make_unique<Plan>(database, select, sql));
+                                            std::shared_ptr<const SqlStatement> statement,
+                                            const SqlSelect& select, const Binder* outer,
+                                            EvalContext* outerRow) {
+    return Plan::run(
+        std::make_unique<Plan>(database, std::move(statement), select, outer, outerRow));
 }
 
 }  // namespace vaskord::data

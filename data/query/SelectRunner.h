@@ -30,8 +30,11 @@ private:
 
 // The general plan: FROM (tables and joins) → WHERE → GROUP BY and
 // aggregates → HAVING → the select list → DISTINCT → ORDER BY → TOP.
-// `sql` is the whole text, for the positions in messages.
+// `select` is the statement or one of its subqueries; `outer` and `outerRow`
+// the query around a subquery that refers to it, and its current row.
 std::unique_ptr<ResultSet> runGeneralSelect(const std::shared_ptr<Database>& database,
-                                            const SqlSelect& select, QStringView sql);
+                                            std::shared_ptr<const SqlStatement> statement,
+                                            const SqlSelect& select, const class Binder* outer,
+                                            struct EvalContext* outerRow);
 
 }  // namespace vaskord::data

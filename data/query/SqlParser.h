@@ -119,6 +119,13 @@ struct SqlSelect {
     std::vector<SqlOrderKey> orderBy;
 };
 
+// A parsed statement with its text, kept as long as rows read from it are:
+// positions in messages point into the text.
+struct SqlStatement {
+    QString text;
+    SqlSelect select;
+};
+
 // Parses one SELECT statement of the Access dialect:
 //   SELECT [DISTINCT | DISTINCTROW] [TOP n [PERCENT]] item {, item}
 //   FROM source {, source} [WHERE condition] [GROUP BY expr {, expr}]

@@ -360,6 +360,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "select CustomerID from Customers where CustomerID not in (select CustomerID "
                    "from Orders) order by 1",
                    "{\"CustomerID\":\"FISSA\"}\n{\"CustomerID\":\"PARIS\"}\n"},
+        SelectCase{"notExistsReferringToTheOuterRow", kNorthwind,
+                   "select c.CustomerID from Customers c where not exists (select * from Orders o "
+                   "where o.CustomerID = c.CustomerID) order by 1",
+                   "{\"CustomerID\":\"FISSA\"}\n{\"CustomerID\":\"PARIS\"}\n"},
+        SelectCase{"inSubqueryReferringToTheOuterRow", kNorthwind,
+                   "select s.CompanyName from Shippers s where 1007.64 in (select Freight from "
+                   "Orders where ShipVia = s.ShipperID)",
+                   "{\"CompanyName\":\"Federal Shipping\"}\n"},
         SelectCase{"existsSubquery", kNorthwind,
                    "select count(*) from Shippers where exists (select * from Orders where Freight "
                    "> 1000) and not exists (select * from Orders where Freight > 10000)",
