@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "data/Errors.h"
 #include "data/access/FieldValues.h"
@@ -697,6 +698,13 @@ QString formatDate(const QDateTime& t, const QString& pattern) {
         return t.toString(QStringLiteral("HH:mm:ss"));
     }
     // Access's date letters: m after h (or before s) is minutes, n always is.
+    // Whether an s follows each place is worked out once, so the pattern is
+    // read in one pass however long it is.
+    std::vector<bool> secondAfter(std::size_t(pattern.size()) + 1, false);
+    for (qsizetype k = pattern.size() - 1; k >= 0; --k) {
+        secondAfter[std::size_t(k)] =
+            secondAfter[std::size_t(k) + 1] || pattern[k] == u's' || pattern[k] == u'S';
+    }
     QString out;
     bool afterHour = false;
     for (qsizetype i = 0; i < pattern.size();) {
@@ -705,8 +713,12 @@ QString formatDate(const QDateTime& t, const QString& pattern) {
         while (i + run < pattern.size() && pattern[i + run].toLower() == c) {
             ++run;
         }
-        const bool beforeSecond = pattern.mid(i + run).trimmed().startsWith(u':') &&
-                                  pattern.mid(i + run).toLower().contains(u's');
+        qsizetype next = i + run;
+        while (next < pattern.size() && pattern[next] == u' ') {
+            ++next;
+        }
+        const bool beforeSecond =
+            next < pattern.size() && pattern[next] == u':' && secondAfter[std::size_t(next)];
         switch (c.unicode()) {
             case u'y':
                 out += run >= 3 ? t.toString(QStringLiteral("yyyy"))
