@@ -1,7 +1,8 @@
 // Turns the parser's expressions into bound ones: each name found in exactly
 // one source, each function in the function table, each aggregate given a
-// slot, and each comparison checked for types Access would refuse. The
-// subqueries of IN and EXISTS run here, once, before the outer rows.
+// slot, and each comparison checked for types Access would refuse. A subquery
+// of IN or EXISTS that stands on its own runs here, once, before the outer
+// rows; one that names a column of the outer query runs for each outer row.
 
 #include "data/query/Binder.h"
 

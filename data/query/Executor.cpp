@@ -1,3 +1,9 @@
+// The plain scan of one table: the candidate query and every statement like
+// it (named columns or *, a condition of columns and constants, ORDER BY
+// columns) test the condition on the raw field bytes and sort on 64-bit codes
+// made while scanning, so that no value is decoded for a row left out.
+// Everything else is handed to the general plan (SelectRunner.h).
+
 #include "data/query/Executor.h"
 
 #include <mdbtools.h>

@@ -1,3 +1,8 @@
+// The parser of Access's SELECT: a recursive descent over the statement's
+// clauses, and one precedence-climbing loop for expressions driven by the
+// table of binary operators below. It builds the syntax tree only; names are
+// looked up when the statement is bound (Binder.h).
+
 #include "data/query/SqlParser.h"
 
 #include <QDate>
