@@ -257,6 +257,26 @@ void Plan::bindOrder(bool grouped) {
         if (order.output < 0) {
             order.expr = grouped ? m_binder.bindGroup(expr) : m_binder.bindRow(expr);
         }
+        // DISTINCT keeps one row of several: it can only be ordered by what
+        // it selects, as Access says.
+        if (m_select.distinct && order.output < 0) {
+            for (std::size_t i = 0; i < m_outputs.size(); ++i) {
+                const BoundExpr& out = *m_outputs[i].expr;
+                if (order.expr->kind == BoundExpr::Kind::Column &&
+                    out.kind == BoundExpr::Kind::Column && out.source == order.expr->source &&
+                    out.column == order.expr->column) {
+                    order.output = int(i);
+                    order.expr.reset();
+                    break;
+                }
+            }
+            if (order.output < 0) {
+                raise(QStringLiteral("ORDER BY 子句与 DISTINCT 冲突:'%1' 不在选择列表中(第 %2 "
+                                     "个字符)。")
+                          .arg(m_binder.textOf(expr))
+                          .arg(expr.position + 1));
+            }
+        }
         m_order.push_back(std::move(order));
     }
     if (!m_order.empty()) {

@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "select distinct S_COUNT from Ok_Song where S_Code like '1300%'",
                    "{\"S_COUNT\":null}\n{\"S_COUNT\":-1}\n{\"S_COUNT\":0}\n{\"S_COUNT\":1}\n"
                    "{\"S_COUNT\":3}\n{\"S_COUNT\":99}\n{\"S_COUNT\":100}\n"},
+        SelectCase{"distinctOrderedByASelectedColumnWrittenAgain", kEdge,
+                   "select distinct Ok_Song.S_COUNT from Ok_Song where S_Code like '1200%' order "
+                   "by S_COUNT desc",
+                   "{\"S_COUNT\":2}\n{\"S_COUNT\":1}\n"},
         SelectCase{"distinctRowChangesNothing", kEdge,
                    "select distinctrow S_CopyDest from Ok_Song where S_Code like '1200%'",
                    "{\"S_CopyDest\":\"KTV\"}\n{\"S_CopyDest\":\"MTV\"}\n{\"S_CopyDest\":null}\n"},
@@ -430,6 +434,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"sameAliasTwice", "select * from Shippers s, Orders s", "别名 's' 重复"},
         ErrorCase{"notWithoutLike", "select * from Shippers where Phone not 'x'",
                   "应为 LIKE、IN 或 BETWEEN"},
+        ErrorCase{"distinctOrderedByWhatItDoesNotSelect",
+                  "select distinct ShipVia from Orders order by Freight",
+                  "ORDER BY 子句与 DISTINCT 冲突:'Freight' 不在选择列表中(第 46 个字符)"},
         ErrorCase{"topOfNothing", "select top 0 * from Shippers", "正整数的行数"}),
     caseName);
 
