@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
+
+#include "data/query/Like.h"
 
 #include "data/Errors.h"
 #include "data/JsonText.h"
@@ -31,6 +34,60 @@ void andTerms(const BoundExpr& expr, std::vector<const BoundExpr*>& terms) {
     }
     terms.push_back(&expr);
 }
+
+// One sort key's values for every row, in the order compareValues gives them
+// (NULL, numbers, text without case) but packed: a number as a double, a text
+// case-folded in one shared buffer. A row of the plain plan costs a few
+// bytes per key instead of a Value and a string of its own.
+class SortColumn {
+public:
+    void add(const Value& value) {
+        if (isNull(value)) {
+            m_kinds.push_back(kNull);
+            m_numbers.push_back(0);
+            m_lengths.push_back(0);
+        } else if (const auto* text = std::get_if<QString>(&value)) {
+            m_kinds.push_back(kText);
+            m_numbers.push_back(double(m_text.size()));
+            foldCaseInto(view(*text), m_folded);
+            m_text += m_folded;
+            m_lengths.push_back(std::uint32_t(m_folded.size()));
+        } else {
+            const double n = *numberOf(value);
+            m_kinds.push_back(kNumber);
+            m_numbers.push_back(std::isnan(n) ? -std::numeric_limits<double>::infinity() : n);
+            m_lengths.push_back(0);
+        }
+    }
+
+    int compare(std::uint32_t x, std::uint32_t y) const {
+        if (m_kinds[x] != m_kinds[y]) {
+            return m_kinds[x] < m_kinds[y] ? -1 : 1;
+        }
+        if (m_kinds[x] == kText) {
+            const int c = text(x).compare(text(y));
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        const double a = m_numbers[x];
+        const double b = m_numbers[y];
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+
+private:
+    static constexpr std::uint8_t kNull = 0;
+    static constexpr std::uint8_t kNumber = 1;
+    static constexpr std::uint8_t kText = 2;
+
+    std::u16string_view text(std::uint32_t row) const {
+        return std::u16string_view(m_text).substr(std::size_t(m_numbers[row]), m_lengths[row]);
+    }
+
+    std::vector<std::uint8_t> m_kinds;
+    std::vector<double> m_numbers;         // a number, or where a text starts in m_text
+    std::vector<std::uint32_t> m_lengths;  // a text's length in m_text
+    std::u16string m_text;
+    std::u16string m_folded;
+};
 
 // A column of the result: its name, and where its value comes from.
 struct Output {
@@ -98,8 +155,8 @@ private:
     void addRow(std::vector<Value>& cells);
     std::vector<std::uint32_t> keptTuples();
     void groupRows(std::vector<Value>& cells);
-    void sortAndTop(std::vector<std::uint32_t>& order, const std::vector<Value>& cells,
-                    std::size_t stride, const std::vector<std::size_t>& keyAt) const;
+    template <typename Compare>
+    void sortAndTop(std::vector<std::uint32_t>& order, Compare compareRows) const;
     QStringList names() const;
 
     const SqlSelect& m_select;
@@ -335,18 +392,9 @@ void Plan::prepare() {
 }
 
 // Sorts the rows by the keys (ties keep their order) and keeps TOP's rows.
-// `cells` holds `stride` values per row, the keys at `keyAt`.
-void Plan::sortAndTop(std::vector<std::uint32_t>& order, const std::vector<Value>& cells,
-                      std::size_t stride, const std::vector<std::size_t>& keyAt) const {
-    const auto compareRows = [&](std::uint32_t x, std::uint32_t y) {
-        for (std::size_t k = 0; k < m_order.size(); ++k) {
-            const int c = compareValues(cells[x * stride + keyAt[k]], cells[y * stride + keyAt[k]]);
-            if (c != 0) {
-                return m_order[k].descending ? -c : c;
-            }
-        }
-        return 0;
-    };
+// `compareRows` orders two rows by all keys, DESC applied.
+template <typename Compare>
+void Plan::sortAndTop(std::vector<std::uint32_t>& order, Compare compareRows) const {
     if (!m_order.empty()) {
         std::stable_sort(order.begin(), order.end(),
                          [&](std::uint32_t x, std::uint32_t y) { return compareRows(x, y) < 0; });
@@ -381,7 +429,7 @@ QStringList Plan::names() const {
 // Rows one by one without DISTINCT: only the rows' locations and their sort
 // keys are kept; the select list is worked out as each row is read.
 std::vector<std::uint32_t> Plan::keptTuples() {
-    std::vector<Value> keys;
+    std::vector<SortColumn> keys(m_order.size());
     std::vector<std::uint32_t> kept;
     for (std::size_t i = 0; i < m_tuples.size(); ++i) {
         m_ctx.setRow(m_tuples.row(i));
@@ -389,8 +437,9 @@ std::vector<std::uint32_t> Plan::keptTuples() {
             continue;
         }
         kept.push_back(std::uint32_t(i));
-        for (const OrderKey& key : m_order) {
-            keys.push_back(
+        for (std::size_t k = 0; k < m_order.size(); ++k) {
+            const OrderKey& key = m_order[k];
+            keys[k].add(
                 evaluate(key.expr ? *key.expr : *m_outputs[std::size_t(key.output)].expr, m_ctx));
         }
     }
@@ -401,11 +450,15 @@ std::vector<std::uint32_t> Plan::keptTuples() {
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = std::uint32_t(i);
     }
-    std::vector<std::size_t> keyAt(m_order.size());
-    for (std::size_t k = 0; k < keyAt.size(); ++k) {
-        keyAt[k] = k;
-    }
-    sortAndTop(order, keys, m_order.size(), keyAt);
+    sortAndTop(order, [&](std::uint32_t x, std::uint32_t y) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const int c = keys[k].compare(x, y);
+            if (c != 0) {
+                return m_order[k].descending ? -c : c;
+            }
+        }
+        return 0;
+    });
     for (std::uint32_t& row : order) {
         row = kept[row];
     }
@@ -515,7 +568,15 @@ std::unique_ptr<ResultSet> Plan::run(std::unique_ptr<Plan> plan) {
         }
         order = std::move(kept);
     }
-    plan->sortAndTop(order, cells, stride, keyAt);
+    plan->sortAndTop(order, [&](std::uint32_t x, std::uint32_t y) {
+        for (std::size_t k = 0; k < keyAt.size(); ++k) {
+            const int c = compareValues(cells[x * stride + keyAt[k]], cells[y * stride + keyAt[k]]);
+            if (c != 0) {
+                return plan->m_order[k].descending ? -c : c;
+            }
+        }
+        return 0;
+    });
     return std::make_unique<ValueRows>(plan->names(), stride, std::move(cells), std::move(order));
 }
 

@@ -378,6 +378,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "{\"Expr1000\":3}\n"}),
     caseName);
 
+// The general plan and the plain scan sort alike: the same rows in the same
+// order, ties included, over the 3,000 rows of the demo library (text
+// without case, NULL first, dates, descending keys). A computed condition
+// sends the first query of each pair through the general plan.
+struct SamePairCase {
+    const char* name;
+    const char* general;
+    const char* plain;
+};
+
+class PlanAgreementTest : public testing::TestWithParam<SamePairCase> {};
+
+TEST_P(PlanAgreementTest, GivesTheRowsOfThePlainScan) {
+    const std::string plain = runToJson("songs-demo.mdb", GetParam().plain);
+    EXPECT_GT(plain.size(), 10000u);
+    EXPECT_EQ(runToJson("songs-demo.mdb", GetParam().general), plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoLibrary, PlanAgreementTest,
+    testing::Values(
+        SamePairCase{"textThenNumberDescending",
+                     "select S_Code, S_NAME, S_COUNT from Ok_Song where S_COUNT * 1 < 100 order by "
+                     "S_NAME, S_COUNT * -1",
+                     "select S_Code, S_NAME, S_COUNT from Ok_Song where S_COUNT < 100 order by "
+                     "S_NAME, S_COUNT desc"},
+        SamePairCase{"nullsAndDates",
+                     "select S_Code, S_INPUTDATE, S_Singer2 from Ok_Song where S_COUNT + 0 < 500 "
+                     "order by S_Singer2 desc, S_INPUTDATE",
+                     "select S_Code, S_INPUTDATE, S_Singer2 from Ok_Song where S_COUNT < 500 order "
+                     "by S_Singer2 desc, S_INPUTDATE"},
+        SamePairCase{"candidateOrder",
+                     "select S_Code, S_NAME, S_INPUTCODE from Ok_Song where True order by S_COUNT, "
+                     "S_INPUTCODE, S_Code",
+                     "select S_Code, S_NAME, S_INPUTCODE from Ok_Song order by S_COUNT, "
+                     "S_INPUTCODE, S_Code"}),
+    caseName);
+
 // ---------------------------------------------------------- 8. errors
 
 struct ErrorCase {
