@@ -4,12 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,16 +39,23 @@ QByteArray songFileName(const QString& songCode) {
 
 // The test follows symbolic links, so a link to a song file counts as the
 // file; a folder of the name does not count.
-bool holdsRegularFile(int folderFd, const QByteArray& name, qint64* size = nullptr) {
+bool holdsRegularFile(int folderFd, const QByteArray& name, struct stat* found = nullptr) {
     struct stat st {};
     if (folderFd < 0 || ::fstatat(folderFd, name.constData(), &st, 0) != 0 ||
         !S_ISREG(st.st_mode)) {
         return false;
     }
-    if (size != nullptr) {
-        *size = st.st_size;
+    if (found != nullptr) {
+        *found = st;
     }
     return true;
+}
+
+// The suffix as an operator sees it on a disk shared with Windows machines:
+// ".mpg", ".MPG" and ".Mpg" alike.
+bool endsInSongSuffix(const char* name) {
+    const std::size_t length = std::strlen(name);
+    return length >= 4 && ::strncasecmp(name + length - 4, ".mpg", 4) == 0;
 }
 
 // Two names that any file system might treat as one name get the same key:
@@ -64,6 +73,10 @@ QString nameKey(const QString& name) {
 }
 
 }  // namespace
+
+std::u16string songNameKey(const QString& name) {
+    return nameKey(name).toStdU16String();
+}
 
 bool isSafeSongCode(const QString& songCode) {
     // An empty code would name ".mpg", a hidden file and no song. A broken
@@ -133,10 +146,17 @@ struct SongFileFinder::Impl {
     bool foldersRead = false;
     std::u16string keyBuffer;
     qint64 foundSize = -1;
+    struct stat found {};
+    bool keepEntries = false;
+    std::vector<SongFolderEntry> entries;
 
     bool testFile(const Folder& folder, const QByteArray& name) {
         ++calls;
-        return holdsRegularFile(folder.fd, name, &foundSize);
+        if (!holdsRegularFile(folder.fd, name, &found)) {
+            return false;
+        }
+        foundSize = found.st_size;
+        return true;
     }
 
     void readFolder(int index) {
@@ -159,6 +179,7 @@ struct SongFileFinder::Impl {
             return;
         }
         QStringList stems;
+        std::vector<SongFolderEntry> kept;
         bool complete = true;
         for (;;) {
             ++calls;
@@ -173,6 +194,9 @@ struct SongFileFinder::Impl {
             QString key = nameKey(QFile::decodeName(entry->d_name));
             if (key.endsWith(kSongFileSuffix)) {
                 key.chop(kSongFileSuffix.size());
+                if (keepEntries && endsInSongSuffix(entry->d_name)) {
+                    kept.push_back({index, QByteArray(entry->d_name), key.toStdU16String()});
+                }
                 stems << key;
             }
         }
@@ -189,6 +213,11 @@ struct SongFileFinder::Impl {
             }
         }
         folder.listing = Listing::Read;
+        // In name order, so two looks at one disk list it alike.
+        std::sort(kept.begin(), kept.end(), [](const SongFolderEntry& a, const SongFolderEntry& b) {
+            return a.name < b.name;
+        });
+        std::move(kept.begin(), kept.end(), std::back_inserter(entries));
     }
 
     void readFolders() {
@@ -244,6 +273,41 @@ struct SongFileFinder::Impl {
             keyBuffer[std::size_t(i)] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
         }
         return keyBuffer;
+    }
+
+    FoundSongFile foundIn(int folder, const QString& songCode) const {
+        return {folder, songFilePath(folders[std::size_t(folder)].path, songCode), found.st_size,
+                FileId::of(found)};
+    }
+
+    // findInListings for every folder: the same tests, none skipped after a hit.
+    std::vector<FoundSongFile> findEveryInListings(const QString& songCode) {
+        std::vector<FoundSongFile> every;
+        const std::u16string_view key = keyOf(songCode);
+        if (!anyUnread && !mayBeListed(key)) {
+            return every;
+        }
+        const auto listed = songsByKey.find(key);
+        if (listed == songsByKey.end() && !anyUnread) {
+            return every;
+        }
+        const QByteArray name = songFileName(songCode);
+        for (int i = 0; i < static_cast<int>(folders.size()); ++i) {
+            const Folder& folder = folders[std::size_t(i)];
+            if (folder.listing == Listing::Absent) {
+                continue;
+            }
+            if (folder.listing == Listing::Read &&
+                (listed == songsByKey.end() ||
+                 std::find(listed->second.begin(), listed->second.end(), i) ==
+                     listed->second.end())) {
+                continue;
+            }
+            if (testFile(folder, name)) {
+                every.push_back(foundIn(i, songCode));
+            }
+        }
+        return every;
     }
 
     QString findInListings(const QString& songCode) {
@@ -303,6 +367,45 @@ QString SongFileFinder::find(const QString& songCode) {
         m_impl->readFolders();
     }
     return m_impl->findInListings(songCode);
+}
+
+void SongFileFinder::readWholeFolders() {
+    if (m_impl->foldersRead) {
+        return;
+    }
+    m_impl->keepEntries = true;
+    m_impl->readFolders();
+}
+
+std::vector<FoundSongFile> SongFileFinder::findEvery(const QString& songCode) {
+    m_impl->foundSize = -1;
+    if (!isSafeSongCode(songCode)) {
+        return {};
+    }
+    if (!m_impl->foldersRead) {
+        m_impl->readFolders();
+    }
+    return m_impl->findEveryInListings(songCode);
+}
+
+const std::vector<SongFolderEntry>& SongFileFinder::folderEntries() const {
+    return m_impl->entries;
+}
+
+int SongFileFinder::folderCount() const {
+    return static_cast<int>(m_impl->folders.size());
+}
+
+QString SongFileFinder::folderPath(int folder) const {
+    return m_impl->folders.at(std::size_t(folder)).path;
+}
+
+int SongFileFinder::folderFd(int folder) const {
+    return m_impl->folders.at(std::size_t(folder)).fd;
+}
+
+bool SongFileFinder::folderWhollyRead(int folder) const {
+    return m_impl->folders.at(std::size_t(folder)).listing != Impl::Listing::Unread;
 }
 
 qint64 SongFileFinder::foundSize() const {
