@@ -34,6 +34,35 @@ private:
     QElapsedTimer m_timer;
 };
 
+// One self-updating line on a terminal while files are moved aside: files
+// and bytes done of the total, and the rate. Silent when stderr is a file or
+// a pipe.
+class MovingProgress {
+public:
+    MovingProgress(QString action, qint64 files, qint64 bytes);
+    ~MovingProgress();
+    MovingProgress(const MovingProgress&) = delete;
+    MovingProgress& operator=(const MovingProgress&) = delete;
+
+    // Before each file; `bytesDone` is what has left the song folders so far.
+    void fileStarting(qint64 bytesDone);
+    // Takes the line away for a message; the next file shows it again.
+    void clear();
+
+private:
+    void show();
+
+    bool m_enabled;
+    bool m_shown = false;
+    QString m_action;
+    qint64 m_files;
+    qint64 m_bytes;
+    qint64 m_filesDone = -1;
+    qint64 m_bytesDone = 0;
+    qint64 m_lastShownMs = -1;
+    QElapsedTimer m_timer;
+};
+
 // The candidate query as the listing pass sees it, and as a listed song is
 // written: with numbers and dates as the table holds them rather than as
 // display text. The rows are in memory, so a field read twice reads the same.

@@ -65,6 +65,10 @@ std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder,
 
 }  // namespace
 
+QString songDiskSql() {
+    return u" Select S_Code,S_COUNT from Ok_Song"_s;
+}
+
 const std::vector<int>& surveyThresholds() {
     static const std::vector<int> kThresholds = {1, 2, 3, 5, 10, 20, 50, 100};
     return kThresholds;

@@ -47,6 +47,9 @@ struct SongDiskLook {
     std::vector<QString> unreadFolders;
 };
 
+// Every row of the song table, as lookOverSongDisk reads it.
+QString songDiskSql();
+
 // The thresholds of the survey.
 const std::vector<int>& surveyThresholds();
 

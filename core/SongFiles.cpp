@@ -146,16 +146,16 @@ struct SongFileFinder::Impl {
     bool foldersRead = false;
     std::u16string keyBuffer;
     qint64 foundSize = -1;
-    struct stat found {};
+    struct stat foundStat {};
     bool keepEntries = false;
     std::vector<SongFolderEntry> entries;
 
     bool testFile(const Folder& folder, const QByteArray& name) {
         ++calls;
-        if (!holdsRegularFile(folder.fd, name, &found)) {
+        if (!holdsRegularFile(folder.fd, name, &foundStat)) {
             return false;
         }
-        foundSize = found.st_size;
+        foundSize = foundStat.st_size;
         return true;
     }
 
@@ -276,8 +276,8 @@ struct SongFileFinder::Impl {
     }
 
     FoundSongFile foundIn(int folder, const QString& songCode) const {
-        return {folder, songFilePath(folders[std::size_t(folder)].path, songCode), found.st_size,
-                FileId::of(found)};
+        return {folder, songFilePath(folders[std::size_t(folder)].path, songCode), foundStat.st_size,
+                FileId::of(foundStat)};
     }
 
     // findInListings for every folder: the same tests, none skipped after a hit.
