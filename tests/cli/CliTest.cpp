@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1334,6 +1335,84 @@ TEST_P(FreeSpace, StopsAtTheSongThatReachesTheSize) {
 
 // Song 0 and its twin 1 share a file; 2 and 3 bring files of their own.
 INSTANTIATE_TEST_SUITE_P(Cli, FreeSpace, ::testing::Values(0, 2, 3));
+
+// A cleanup of thousands of files is one run: the window's 1000 binds no script.
+TEST(Cli, LimitAboveTheWindowsThousand) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString songs = dir.path() + u"/歌曲"_s;
+    ASSERT_TRUE(QDir().mkpath(songs));
+    const SongTable demo = readSongTable(u"songs-demo.tsv"_s);
+    int below = 0;
+    for (const QJsonObject& row : demo.rows) {
+        QFile(songs + u'/' + row.value(u"S_Code"_s).toString() + u".mpg"_s)
+            .open(QIODevice::WriteOnly);
+        const QJsonValue count = row.value(u"S_COUNT"_s);
+        below += !count.isNull() && count.toInteger() < 100 ? 1 : 0;
+    }
+    ASSERT_GT(below, 1500);
+    const QString library = QStringLiteral(VASKORD_FIXTURES "/songs-demo.mdb");
+    for (const auto& [limit, listed] : {std::pair{u"5000"_s, below}, std::pair{u"1500"_s, 1500}}) {
+        const CliRun run = runCli({u"find"_s, library, u"--folder"_s, songs, u"--count"_s, u"100"_s,
+                                   u"--limit"_s, limit});
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+        EXPECT_EQ(run.lines.size(), listed) << qPrintable(limit);
+        EXPECT_EQ(run.errLines.value(0),
+                  u"符合条件的曲库记录数为:%1,匹配歌曲文件的数量为:%2"_s.arg(below).arg(listed));
+    }
+}
+
+// Runs vaskord-cli with standard error on a terminal (a pseudo-terminal made
+// here) and standard output on /dev/null; returns what the terminal showed.
+QByteArray runOnTerminal(const QStringList& arguments) {
+    std::vector<QByteArray> words = {QByteArray(VASKORD_CLI)};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toUtf8());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    EXPECT_GT(child, 0);
+    QByteArray shown;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // EIO once the child has closed the terminal
+        }
+        shown.append(buffer, got);
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return shown;
+}
+
+TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    const QByteArray shown =
+        runOnTerminal(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
+    EXPECT_TRUE(shown.contains(u"移动歌曲文件: 0/3 个文件, 0 B/"_s.toUtf8())) << shown.constData();
+    EXPECT_TRUE(shown.contains("\r\033[K")) << "the line is cleared before the summary";
+    EXPECT_TRUE(shown.contains(u"移动歌曲 成功数量:3"_s.toUtf8())) << shown.constData();
+    ASSERT_EQ(runCli({u"restore"_s, keep()}).exitCode, 0);
+
+    const CliRun piped = runCli(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
+    EXPECT_EQ(piped.exitCode, 0);
+    for (const QString& line : piped.errLines) {
+        EXPECT_FALSE(line.contains(u"个文件, "_s) || line.contains(u'\r')) << qPrintable(line);
+    }
+}
 
 TEST(Cli, HelpAndVersion) {
     const CliRun help = runCli({u"--help"_s});
