@@ -38,13 +38,12 @@ struct ListedFile {
 };
 
 // The orphans among the entries the finder kept: names whose stem meets no
-// song number's key. A name that is no UTF-8 cannot be named to the operator
-// nor reached again through its text, so it is left alone.
-std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder,
-                                     const std::unordered_set<std::u16string>& songKeys) {
+// song number's key (the claim findEvery made). A name that is no UTF-8 cannot be named to the
+// operator nor reached again through its text, so it is left alone.
+std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
     std::vector<OrphanFile> orphans;
     for (const SongFolderEntry& entry : finder.folderEntries()) {
-        if (songKeys.contains(entry.stemKey)) {
+        if (*entry.claimed) {
             continue;
         }
         const QString name = QFile::decodeName(entry.name);
@@ -78,7 +77,6 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
                               const std::vector<int>& thresholds) {
     finder.readWholeFolders();
     SongDiskLook look;
-    std::unordered_set<std::u16string> songKeys;
     std::unordered_map<FileId, ListedFile, FileIdHash> listed;
     std::unordered_set<FileId, FileIdHash> copiesSeen;
     std::vector<qint64> songsBelow(thresholds.size(), 0);
@@ -95,7 +93,6 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
         for (std::size_t i = 0; counted && i < thresholds.size(); ++i) {
             songsBelow[i] += requests < thresholds[i] ? 1 : 0;
         }
-        songKeys.insert(songNameKey(code));
         const std::vector<FoundSongFile> every = finder.findEvery(code);
         if (every.empty()) {
             ++look.missing;
@@ -114,17 +111,30 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
             }
         }
     }
+    // Least requested first: each threshold's files are a prefix.
+    std::vector<ListedFile> byRequests;
+    byRequests.reserve(listed.size());
+    for (const auto& [id, file] : listed) {
+        byRequests.push_back(file);
+    }
+    listed.clear();
+    std::sort(byRequests.begin(), byRequests.end(), [](const ListedFile& a, const ListedFile& b) {
+        return a.fewestRequests < b.fewestRequests;
+    });
     for (std::size_t i = 0; i < thresholds.size(); ++i) {
         ThresholdFigures figures{thresholds[i], songsBelow[i], 0, 0};
-        for (const auto& [id, file] : listed) {
-            if (file.fewestRequests < thresholds[i]) {
-                ++figures.files;
-                figures.bytes += file.size;
+        for (const ListedFile& file : byRequests) {
+            if (!(file.fewestRequests < thresholds[i])) {
+                break;
             }
+            ++figures.files;
+            figures.bytes += file.size;
         }
         look.thresholds.push_back(figures);
     }
-    look.orphans = orphansAmong(finder, songKeys);
+    // Every song number has been looked up: an entry no lookup claimed is no
+    // song's file.
+    look.orphans = orphansAmong(finder);
     for (int folder = 0; folder < finder.folderCount(); ++folder) {
         if (finder.folderFd(folder) >= 0 && !finder.folderWhollyRead(folder)) {
             look.unreadFolders.push_back(finder.folderPath(folder));

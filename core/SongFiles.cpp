@@ -74,10 +74,6 @@ QString nameKey(const QString& name) {
 
 }  // namespace
 
-std::u16string songNameKey(const QString& name) {
-    return nameKey(name).toStdU16String();
-}
-
 bool isSafeSongCode(const QString& songCode) {
     // An empty code would name ".mpg", a hidden file and no song. A broken
     // UTF-16 character has no file name: encoding would put another character
@@ -135,7 +131,11 @@ struct SongFileFinder::Impl {
             return std::hash<std::u16string_view>{}(key);
         }
     };
-    std::unordered_map<std::u16string, std::vector<int>, KeyHash, std::equal_to<>> songsByKey;
+    struct KeyHolders {
+        std::vector<int> folders;
+        bool claimed = false;  // a song number of this key was looked up by findEvery
+    };
+    std::unordered_map<std::u16string, KeyHolders, KeyHash, std::equal_to<>> songsByKey;
     // One bit per hash value of the keys above, about 32 bits per key: small
     // enough to stay in cache while the rows pass through it, so a number
     // without a file is turned away without walking the table's nodes.
@@ -180,6 +180,7 @@ struct SongFileFinder::Impl {
         }
         QStringList stems;
         std::vector<SongFolderEntry> kept;
+        std::vector<qsizetype> keptStem;  // the index in stems of each kept entry
         bool complete = true;
         for (;;) {
             ++calls;
@@ -195,7 +196,8 @@ struct SongFileFinder::Impl {
             if (key.endsWith(kSongFileSuffix)) {
                 key.chop(kSongFileSuffix.size());
                 if (keepEntries && endsInSongSuffix(entry->d_name)) {
-                    kept.push_back({index, QByteArray(entry->d_name), key.toStdU16String()});
+                    kept.push_back({index, QByteArray(entry->d_name), nullptr});
+                    keptStem.push_back(stems.size());
                 }
                 stems << key;
             }
@@ -205,12 +207,19 @@ struct SongFileFinder::Impl {
         if (!complete) {
             return;
         }
-        for (const QString& stem : std::as_const(stems)) {
-            std::vector<int>& holders = songsByKey[stem.toStdU16String()];
+        std::vector<const bool*> claimedByStem(std::size_t(stems.size()), nullptr);
+        for (qsizetype i = 0; i < stems.size(); ++i) {
+            KeyHolders& key = songsByKey[stems[i].toStdU16String()];
+            std::vector<int>& holders = key.folders;
             // Two names of one key in a folder (10023.mpg, 10023.MPG) list it once.
             if (holders.empty() || holders.back() != index) {
                 holders.push_back(index);
             }
+            // The table's values stay where they are while it grows.
+            claimedByStem[std::size_t(i)] = &key.claimed;
+        }
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            kept[i].claimed = claimedByStem[std::size_t(keptStem[i])];
         }
         folder.listing = Listing::Read;
         // In name order, so two looks at one disk list it alike.
@@ -276,8 +285,8 @@ struct SongFileFinder::Impl {
     }
 
     FoundSongFile foundIn(int folder, const QString& songCode) const {
-        return {folder, songFilePath(folders[std::size_t(folder)].path, songCode), foundStat.st_size,
-                FileId::of(foundStat)};
+        return {folder, songFilePath(folders[std::size_t(folder)].path, songCode),
+                foundStat.st_size, FileId::of(foundStat)};
     }
 
     // findInListings for every folder: the same tests, none skipped after a hit.
@@ -291,6 +300,9 @@ struct SongFileFinder::Impl {
         if (listed == songsByKey.end() && !anyUnread) {
             return every;
         }
+        if (listed != songsByKey.end()) {
+            listed->second.claimed = true;
+        }
         const QByteArray name = songFileName(songCode);
         for (int i = 0; i < static_cast<int>(folders.size()); ++i) {
             const Folder& folder = folders[std::size_t(i)];
@@ -299,8 +311,8 @@ struct SongFileFinder::Impl {
             }
             if (folder.listing == Listing::Read &&
                 (listed == songsByKey.end() ||
-                 std::find(listed->second.begin(), listed->second.end(), i) ==
-                     listed->second.end())) {
+                 std::find(listed->second.folders.begin(), listed->second.folders.end(), i) ==
+                     listed->second.folders.end())) {
                 continue;
             }
             if (testFile(folder, name)) {
@@ -320,7 +332,8 @@ struct SongFileFinder::Impl {
             return {};
         }
         static const std::vector<int> kNoHolders;
-        const std::vector<int>& holders = found == songsByKey.end() ? kNoHolders : found->second;
+        const std::vector<int>& holders =
+            found == songsByKey.end() ? kNoHolders : found->second.folders;
         const QByteArray name = songFileName(songCode);
         auto holder = holders.cbegin();
         for (int i = 0; i < static_cast<int>(folders.size()); ++i) {

@@ -21,11 +21,6 @@ bool isSafeSongCode(const QString& songCode);
 // folder + code + ".mpg", or empty. One file test per folder.
 QString FindSongFile(const QStringList& songFolders, const QString& songCode);
 
-// The key under which a song number and a file name's stem meet: letter case
-// folded and compatibility forms decomposed, so two names that any file
-// system might take for one name get one key.
-std::u16string songNameKey(const QString& name);
-
 // A song's file as the finder confirmed it.
 struct FoundSongFile {
     int folder = -1;  // index of the song folder, in search order
@@ -37,8 +32,12 @@ struct FoundSongFile {
 // An entry of a song folder whose name ends in ".mpg" in any letter case.
 struct SongFolderEntry {
     int folder = -1;
-    QByteArray name;         // as the file system holds it
-    std::u16string stemKey;  // songNameKey of the name without its suffix
+    QByteArray name;  // as the file system holds it
+    // Whether findEvery has looked up a song number that matches the name
+    // without its suffix when letter case and compatibility forms are set
+    // aside, so that the entry may be that song's file on a disk read
+    // without case. Points into the finder, which must outlive the entry.
+    const bool* claimed = nullptr;
 };
 
 // FindSongFile for a whole query. Gives the same answers, but once a query has
