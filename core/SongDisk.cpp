@@ -107,7 +107,9 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
         // bind mount) holds the used file itself, which is no copy.
         for (std::size_t i = 1; i < every.size(); ++i) {
             if (every[i].id != used.id && copiesSeen.insert(every[i].id).second) {
-                look.copies.push_back({code, every[i].path, used.path, every[i].size, used.id});
+                look.copies.push_back({code, finder.songFilePathIn(every[i].folder, code),
+                                       finder.songFilePathIn(used.folder, code), every[i].size,
+                                       used.id});
             }
         }
     }

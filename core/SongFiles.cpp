@@ -284,9 +284,8 @@ struct SongFileFinder::Impl {
         return keyBuffer;
     }
 
-    FoundSongFile foundIn(int folder, const QString& songCode) const {
-        return {folder, songFilePath(folders[std::size_t(folder)].path, songCode),
-                foundStat.st_size, FileId::of(foundStat)};
+    FoundSongFile foundIn(int folder) const {
+        return {folder, foundStat.st_size, FileId::of(foundStat)};
     }
 
     // findInListings for every folder: the same tests, none skipped after a hit.
@@ -316,7 +315,7 @@ struct SongFileFinder::Impl {
                 continue;
             }
             if (testFile(folder, name)) {
-                every.push_back(foundIn(i, songCode));
+                every.push_back(foundIn(i));
             }
         }
         return every;
@@ -411,6 +410,10 @@ int SongFileFinder::folderCount() const {
 
 QString SongFileFinder::folderPath(int folder) const {
     return m_impl->folders.at(std::size_t(folder)).path;
+}
+
+QString SongFileFinder::songFilePathIn(int folder, const QString& songCode) const {
+    return songFilePath(folderPath(folder), songCode);
 }
 
 int SongFileFinder::folderFd(int folder) const {

@@ -24,7 +24,6 @@ QString FindSongFile(const QStringList& songFolders, const QString& songCode);
 // A song's file as the finder confirmed it.
 struct FoundSongFile {
     int folder = -1;  // index of the song folder, in search order
-    QString path;
     qint64 size = -1;
     FileId id;
 };
@@ -72,7 +71,9 @@ public:
     const std::vector<SongFolderEntry>& folderEntries() const;
     int folderCount() const;
     QString folderPath(int folder) const;  // as given, ending in "/"
-    int folderFd(int folder) const;        // -1 when it could not be opened
+    // The path find gives for the song's file in that folder.
+    QString songFilePathIn(int folder, const QString& songCode) const;
+    int folderFd(int folder) const;  // -1 when it could not be opened
     // Whether all the folder's names were read, so its entries are complete.
     bool folderWhollyRead(int folder) const;
 
