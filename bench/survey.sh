@@ -15,7 +15,7 @@ runs=${3:-5}
 cli="$build/cli/vaskord-cli"
 timed_run="$build/bench/vaskord-timed-run"
 for program in "$cli" "$timed_run"; do
-  [ -x "$program" ] || { echo "build $program first (cmake --build $build --target vaskord-cli vaskord-timed-run)" >&2; exit 2; }
+  [ -x "$program" ] || { echo "build $program first (cmake -S . -B $build -DVASKORD_BENCH=ON && cmake --build $build --target vaskord-cli vaskord-timed-run)" >&2; exit 2; }
 done
 
 root=$(mktemp -d /tmp/vaskord-survey-bench.XXXXXX)
