@@ -13,8 +13,8 @@
 
 #include "cli/CommandLine.h"
 #include "cli/JsonLine.h"
+#include "cli/SongDiskText.h"
 #include "cli/SongRows.h"
-#include "cli/SurveyTable.h"
 #include "core/FileMoves.h"
 #include "core/FileSizes.h"
 #include "core/SongDeletion.h"
@@ -344,67 +344,37 @@ int runSongDisk(const Invocation& invocation) {
     }
 
     ListedSongFiles listed;
-    qint64 listedBytes = 0;
     std::vector<FileId> keep;
     if (const auto library = sysset.conDB.libraryFileId()) {
         keep.push_back(*library);
     }
-    std::string out;
-    if (invocation.command == Command::Orphans) {
-        for (const OrphanFile& orphan : look.orphans) {
-            appendJsonLine(out, {{u"path"_s, data::Value(orphan.path)},
-                                 {u"size"_s, data::Value(orphan.size)}});
-            listed.append(orphan.path);
-            listedBytes += orphan.size;
-        }
-        writeOut(out);
-        writeErr(orphansSummary(listed.count(), listedBytes));
-    } else if (invocation.command == Command::Copies) {
-        for (const ExtraCopy& copy : look.copies) {
-            appendJsonLine(out, {{u"S_Code"_s, data::Value(copy.code)},
-                                 {u"path"_s, data::Value(copy.path)},
-                                 {u"used"_s, data::Value(copy.used)},
-                                 {u"size"_s, data::Value(copy.size)}});
-            listed.append(copy.path);
-            listedBytes += copy.size;
-            // The copy that is played stays, whatever path reaches it.
-            keep.push_back(copy.usedId);
-        }
-        writeOut(out);
-        writeErr(copiesSummary(listed.count(), listedBytes));
-    } else if (invocation.json) {
-        for (const ThresholdFigures& figures : look.thresholds) {
-            appendJsonLine(out, {{u"count_below"_s, data::Value(qint64(figures.countBelow))},
-                                 {u"songs"_s, data::Value(figures.songs)},
-                                 {u"files"_s, data::Value(figures.files)},
-                                 {u"bytes"_s, data::Value(figures.bytes)}});
-        }
-        qint64 orphanBytes = 0;
-        for (const OrphanFile& orphan : look.orphans) {
-            orphanBytes += orphan.size;
-        }
-        qint64 copyBytes = 0;
-        for (const ExtraCopy& copy : look.copies) {
-            copyBytes += copy.size;
-        }
-        const QList<std::tuple<QString, qint64, qint64>> kinds = {
-            {u"orphans"_s, qint64(look.orphans.size()), orphanBytes},
-            {u"missing"_s, look.missing, 0},
-            {u"copies"_s, qint64(look.copies.size()), copyBytes},
-        };
-        for (const auto& [kind, count, bytes] : kinds) {
-            appendJsonLine(out, {{u"kind"_s, data::Value(kind)},
-                                 {u"count"_s, data::Value(count)},
-                                 {u"bytes"_s, data::Value(bytes)}});
-        }
-        writeOut(out);
-    } else {
-        writeOut(surveyTable(look).toUtf8().toStdString());
+    switch (invocation.command) {
+        case Command::Orphans:
+            writeOut(orphanLines(look));
+            writeErr(orphansSummary(qint64(look.orphans.size()), look.orphanBytes()));
+            for (const OrphanFile& orphan : look.orphans) {
+                listed.append(orphan.path);
+            }
+            break;
+        case Command::Copies:
+            writeOut(copyLines(look));
+            writeErr(copiesSummary(qint64(look.copies.size()), look.copyBytes()));
+            for (const ExtraCopy& copy : look.copies) {
+                listed.append(copy.path);
+                // The copy that is played stays, whatever path reaches it.
+                keep.push_back(copy.usedId);
+            }
+            break;
+        default:
+            writeOut(invocation.json ? surveyLines(look)
+                                     : surveyTable(look).toUtf8().toStdString());
     }
     const bool folderFailed = reportFolderProblems(plan.songFolders, finder, look.unreadFolders);
     if (!disposal) {
         return folderFailed ? kExitFailed : kExitDone;
     }
+    const qint64 listedBytes =
+        invocation.command == Command::Orphans ? look.orphanBytes() : look.copyBytes();
     const int exitCode =
         removeListedFiles(invocation, disposal.get(), listed, finder, keep, listedBytes);
     return exitCode != kExitDone ? exitCode : folderFailed ? kExitFailed : kExitDone;

@@ -64,6 +64,22 @@ std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
 
 }  // namespace
 
+qint64 SongDiskLook::orphanBytes() const {
+    qint64 bytes = 0;
+    for (const OrphanFile& orphan : orphans) {
+        bytes += orphan.size;
+    }
+    return bytes;
+}
+
+qint64 SongDiskLook::copyBytes() const {
+    qint64 bytes = 0;
+    for (const ExtraCopy& copy : copies) {
+        bytes += copy.size;
+    }
+    return bytes;
+}
+
 QString songDiskSql() {
     return u" Select S_Code,S_COUNT from Ok_Song"_s;
 }

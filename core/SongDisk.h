@@ -45,6 +45,9 @@ struct SongDiskLook {
     // Folders whose names could not all be read: files there may be orphans
     // or copies that this look cannot see.
     std::vector<QString> unreadFolders;
+
+    qint64 orphanBytes() const;
+    qint64 copyBytes() const;
 };
 
 // Every row of the song table, as lookOverSongDisk reads it.

@@ -1,12 +1,14 @@
-// The survey table: plain text laid out in columns for a terminal, where a
-// Chinese character is two columns wide.
+// What the commands over the whole song disk write: the survey table, plain
+// text laid out in columns for a terminal, where a Chinese character is two
+// columns wide, and the JSON Lines of orphans, copies and the survey.
 
-#include "cli/SurveyTable.h"
+#include "cli/SongDiskText.h"
 
 #include <QList>
 #include <QStringList>
 #include <algorithm>
 
+#include "cli/JsonLine.h"
 #include "core/FileSizes.h"
 
 using namespace Qt::StringLiterals;
@@ -65,22 +67,56 @@ QString surveyTable(const SongDiskLook& look) {
         thresholds.append({QString::number(figures.countBelow), groupedNumber(figures.songs),
                            groupedNumber(figures.files), sizeText(figures.bytes)});
     }
-    qint64 orphanBytes = 0;
-    for (const OrphanFile& orphan : look.orphans) {
-        orphanBytes += orphan.size;
-    }
-    qint64 copyBytes = 0;
-    for (const ExtraCopy& copy : look.copies) {
-        copyBytes += copy.size;
-    }
     const QList<QStringList> disk = {
         {u"无主歌曲文件"_s, groupedNumber(qint64(look.orphans.size())), u"个"_s,
-         sizeText(orphanBytes)},
+         sizeText(look.orphanBytes())},
         {u"缺少文件的歌曲"_s, groupedNumber(look.missing), u"首"_s, QString()},
-        {u"多余的副本"_s, groupedNumber(qint64(look.copies.size())), u"个"_s, sizeText(copyBytes)},
+        {u"多余的副本"_s, groupedNumber(qint64(look.copies.size())), u"个"_s,
+         sizeText(look.copyBytes())},
     };
     return laidOut(thresholds, {Align::Right, Align::Right, Align::Right, Align::Right}) + u'\n' +
            laidOut(disk, {Align::Left, Align::Right, Align::Left, Align::Right});
+}
+
+std::string orphanLines(const SongDiskLook& look) {
+    std::string out;
+    for (const OrphanFile& orphan : look.orphans) {
+        appendJsonLine(
+            out, {{u"path"_s, data::Value(orphan.path)}, {u"size"_s, data::Value(orphan.size)}});
+    }
+    return out;
+}
+
+std::string copyLines(const SongDiskLook& look) {
+    std::string out;
+    for (const ExtraCopy& copy : look.copies) {
+        appendJsonLine(out, {{u"S_Code"_s, data::Value(copy.code)},
+                             {u"path"_s, data::Value(copy.path)},
+                             {u"used"_s, data::Value(copy.used)},
+                             {u"size"_s, data::Value(copy.size)}});
+    }
+    return out;
+}
+
+std::string surveyLines(const SongDiskLook& look) {
+    std::string out;
+    for (const ThresholdFigures& figures : look.thresholds) {
+        appendJsonLine(out, {{u"count_below"_s, data::Value(qint64(figures.countBelow))},
+                             {u"songs"_s, data::Value(figures.songs)},
+                             {u"files"_s, data::Value(figures.files)},
+                             {u"bytes"_s, data::Value(figures.bytes)}});
+    }
+    const QList<std::tuple<QString, qint64, qint64>> kinds = {
+        {u"orphans"_s, qint64(look.orphans.size()), look.orphanBytes()},
+        {u"missing"_s, look.missing, 0},
+        {u"copies"_s, qint64(look.copies.size()), look.copyBytes()},
+    };
+    for (const auto& [kind, count, bytes] : kinds) {
+        appendJsonLine(out, {{u"kind"_s, data::Value(kind)},
+                             {u"count"_s, data::Value(count)},
+                             {u"bytes"_s, data::Value(bytes)}});
+    }
+    return out;
 }
 
 }  // namespace vaskord::cli
