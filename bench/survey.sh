@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times `vaskord-cli survey` (8 thresholds, orphans, missing songs, extra
-# copies) against one `vaskord-cli find` that walks the whole library
-# (threshold 100, no practical limit), in alternating runs so that both see
-# the same machine load. The 4 song folders hold 100,000 empty .mpg files
+# copies) against one `vaskord-cli find` that lists every song the survey's
+# highest threshold covers (threshold 100, no practical limit), and, for
+# comparison, one at the default threshold 1, in alternating runs so that all
+# see the same machine load. The 4 song folders hold 100,000 empty .mpg files
 # each: every song's file in one folder (song i in folder i mod 4), 20,000
 # extra copies and 5,000 files of no song per folder. The folders are made
 # in a temporary folder and removed at the end.
@@ -55,14 +56,16 @@ for i in 1 2 3 4; do
 done
 echo "survey     vaskord-cli survey LIBRARY --folder F1 .. --folder F4"
 echo "find       vaskord-cli find LIBRARY --folder F1 .. --folder F4 --count 100 --limit 1000000"
+echo "find1      vaskord-cli find LIBRARY --folder F1 .. --folder F4 --limit 1000000"
 echo
-printf '%-4s %-24s %-24s\n' run "survey wall/cpu/KB" "find wall/cpu/KB"
+printf '%-4s %-24s %-24s %-24s\n' run "survey wall/cpu/KB" "find wall/cpu/KB" "find1 wall/cpu/KB"
 : >"$root/times"
 for ((run = 1; run <= runs; ++run)); do
   survey_t=$(timed "$cli" survey "$library" "${folder_options[@]}")
   find_t=$(timed "$cli" find "$library" "${folder_options[@]}" --count 100 --limit 1000000)
-  printf '%-4s %-24s %-24s\n' "$run" "$survey_t" "$find_t"
-  echo "$survey_t $find_t" >>"$root/times"
+  find1_t=$(timed "$cli" find "$library" "${folder_options[@]}" --limit 1000000)
+  printf '%-4s %-24s %-24s %-24s\n' "$run" "$survey_t" "$find_t" "$find1_t"
+  echo "$survey_t $find_t $find1_t" >>"$root/times"
 done
 echo
 "$cli" survey "$library" "${folder_options[@]}"
@@ -77,9 +80,11 @@ awk '
   }
   { for (c = 1; c <= NF; ++c) cell[NR, c] = $c }
   END {
-    sw = median(1); sc = median(2); fw = median(4); fc = median(5)
+    sw = median(1); sc = median(2); fw = median(4); fc = median(5); gw = median(7); gc = median(8)
     printf "\nmedians of %d runs\n", NR
     printf "survey     wall %.3f s  cpu %.3f s\n", sw, sc
     printf "find       wall %.3f s  cpu %.3f s\n", fw, fc
+    printf "find1      wall %.3f s  cpu %.3f s\n", gw, gc
     printf "ratio survey / find    wall %.3f  cpu %.3f\n", sw / fw, sc / fc
+    printf "ratio survey / find1   wall %.3f  cpu %.3f\n", sw / gw, sc / gc
   }' "$root/times"
