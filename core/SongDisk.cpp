@@ -42,6 +42,9 @@ struct ListedFile {
 // operator nor reached again through its text, so it is left alone.
 std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
     std::vector<OrphanFile> orphans;
+    // A folder named twice (once through a link) shows its files twice; each
+    // is listed once, or setting it aside would fail the second time.
+    std::unordered_set<FileId, FileIdHash> seen;
     for (const SongFolderEntry& entry : finder.folderEntries()) {
         if (*entry.claimed) {
             continue;
@@ -54,7 +57,7 @@ std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
         // folder or a device of the name is no song file.
         struct stat st {};
         if (::fstatat(finder.folderFd(entry.folder), entry.name.constData(), &st, 0) != 0 ||
-            !S_ISREG(st.st_mode)) {
+            !S_ISREG(st.st_mode) || !seen.insert(FileId::of(st)).second) {
             continue;
         }
         orphans.push_back({finder.folderPath(entry.folder) + name, st.st_size});

@@ -121,4 +121,15 @@ TEST_F(SongDisk, OneFileUnderTwoNamesIsNoCopy) {
     EXPECT_EQ(found.copyBytes(), 2);
 }
 
+TEST_F(SongDisk, AFolderNamedTwiceShowsEachOrphanOnce) {
+    m_tree.file(u"甲/旧歌.mpg"_s, "1");
+    m_tree.link(u"别名"_s, m_tree.path(u"甲"_s));
+    for (const QString& second : {u"甲/"_s, u"别名/"_s}) {
+        SongRows rows({});
+        vaskord::SongFileFinder finder({m_tree.path(u"甲/"_s), m_tree.path(second)});
+        const vaskord::SongDiskLook found = vaskord::lookOverSongDisk(rows, finder, {});
+        EXPECT_EQ(orphanNames(found), QStringList{u"甲/旧歌.mpg"_s}) << qPrintable(second);
+    }
+}
+
 }  // namespace
