@@ -87,15 +87,24 @@ private:
 // Every listed song, ticked, for the deletion pass.
 class ListedSongFiles final : public TickedRows {
 public:
-    void append(const QString& path) { m_paths.push_back(path); }
+    // `size`: the file's length when it was listed, -1 if unknown.
+    void append(const QString& path, qint64 size) {
+        m_paths.push_back(path);
+        m_sizes.push_back(size);
+    }
 
     int count() const override { return static_cast<int>(m_paths.size()); }
     bool isTicked(int) const override { return true; }
     QString path(int row) const override { return m_paths.at(static_cast<size_t>(row)); }
-    void removeRow(int row) override { m_paths.erase(m_paths.begin() + row); }
+    qint64 size(int row) const { return m_sizes.at(static_cast<size_t>(row)); }
+    void removeRow(int row) override {
+        m_paths.erase(m_paths.begin() + row);
+        m_sizes.erase(m_sizes.begin() + row);
+    }
 
 private:
     std::vector<QString> m_paths;
+    std::vector<qint64> m_sizes;
 };
 
 }  // namespace vaskord::cli

@@ -49,7 +49,9 @@ extern "C" void requestStop(int signal) {
 
 // From here on an interrupt, a kill or a closed terminal lets the deletion
 // finish the file at hand and report what it did. SA_RESTART: writing the
-// list goes on undisturbed.
+// list goes on undisturbed. Until then nothing is half done, and the signal
+// ends the run at once, whatever it waits for (a keeping folder or library
+// on a hung mount).
 void catchStopSignals() {
     struct sigaction action {};
     action.sa_handler = requestStop;
@@ -145,30 +147,28 @@ int removeListedFiles(const Invocation& invocation, SongDisposal* disposal, List
     flushResults();
     DeletionPass pass;
     pass.keep = keep;
-    qint64 freed = 0;
+    pass.disposal = disposal;
     std::unique_ptr<MovingProgress> progress;
     if (disposal) {
         progress = std::make_unique<MovingProgress>(
             invocation.trash ? u"移入回收站"_s : u"移动歌曲文件"_s, listed.count(), listedBytes);
-        // Says why a file stays where it is, which the counts alone cannot.
-        pass.dispose = [disposal, &progress](int folderFd, const std::string& name,
-                                             const struct stat& file) {
-            const Disposal outcome = disposal->dispose(folderFd, name, file);
-            if (outcome == Disposal::Refused && !disposal->failureReason().isEmpty()) {
-                const std::string folder = files::folderRealPath(folderFd);
-                progress->clear();
-                writeErr(u"未能移走 "_s +
-                         QFile::decodeName(QByteArray::fromStdString((folder == "/" ? "" : folder) +
-                                                                     '/' + name)) +
-                         u": "_s + disposal->failureReason());
-            }
-            return outcome;
-        };
     }
-    pass.dispose = countingFreedBytes(pass.dispose, &freed);
-    pass.stopRequested = [&progress, &freed] {
+    // Says why a file stays where it is, which the counts alone cannot.
+    const QString notTaken = disposal ? u"未能移走 "_s : u"未能删除 "_s;
+    pass.refused = [&notTaken, &progress](const QString& path, const QString& reason) {
         if (progress) {
-            progress->fileStarting(freed);
+            progress->clear();
+        }
+        writeErr(notTaken + path + u": "_s + reason);
+    };
+    // Asked before each file, last row first: what the rows after it held is done.
+    int visited = 0;
+    qint64 bytesDone = 0;
+    pass.stopRequested = [&] {
+        if (progress) {
+            progress->fileStarting(bytesDone);
+            const int row = listed.count() - 1 - visited++;
+            bytesDone += row >= 0 ? std::max<qint64>(listed.size(row), 0) : 0;
         }
         return g_stopSignal != 0;
     };
@@ -176,13 +176,13 @@ int removeListedFiles(const Invocation& invocation, SongDisposal* disposal, List
     progress.reset();
     if (!invocation.moveTo.isEmpty()) {
         writeErr(movingSummary(counts));
-        writeErr(movedTotal(freed));
+        writeErr(movedTotal(counts.takenBytes));
     } else if (invocation.trash) {
         writeErr(trashingSummary(counts));
-        writeErr(trashedTotal(freed));
+        writeErr(trashedTotal(counts.takenBytes));
     } else {
         writeErr(deletionSummary(counts));
-        writeErr(freedTotal(freed));
+        writeErr(freedTotal(counts.freedBytes));
     }
     if (g_stopSignal != 0) {
         return 128 + g_stopSignal;
@@ -212,9 +212,6 @@ int runFindOrDelete(const Invocation& invocation) {
     if (invocation.showSql) {
         writeErr(plan.sql);
     }
-    if (invocation.command == Command::Delete) {
-        catchStopSignals();
-    }
     // A keeping folder that cannot take the files stops the run before the
     // library is even read.
     const std::unique_ptr<SongDisposal> disposal =
@@ -227,6 +224,9 @@ int runFindOrDelete(const Invocation& invocation) {
     qrySong.setSql(plan.sql);
     qrySong.open();
     const int recordCount = qrySong.recordCount();
+    if (invocation.command == Command::Delete) {
+        catchStopSignals();
+    }
 
     ListedSongFiles listed;
     int matched = 0;
@@ -252,7 +252,7 @@ int runFindOrDelete(const Invocation& invocation) {
                 std::string line;
                 appendJsonLine(line, fields);
                 writeOut(line);
-                listed.append(song.path);
+                listed.append(song.path, song.size);
                 progress.songListed();
             },
             invocation.freeBytes);
@@ -322,9 +322,6 @@ int runSongDisk(const Invocation& invocation) {
         writeErr(u"移走文件须加上 --yes 确认; 未移走任何文件。"_s);
         return kExitUsage;
     }
-    if (setsAside) {
-        catchStopSignals();
-    }
     const std::unique_ptr<SongDisposal> disposal = disposalOf(invocation);
 
     data::Tsysset sysset;
@@ -333,6 +330,9 @@ int runSongDisk(const Invocation& invocation) {
     query.setConnection(&sysset.conDB);
     query.setSql(songDiskSql());
     query.open();
+    if (setsAside) {
+        catchStopSignals();
+    }
     SongFileFinder finder(plan.songFolders);
     SongDiskLook look;
     {
@@ -353,14 +353,14 @@ int runSongDisk(const Invocation& invocation) {
             writeOut(orphanLines(look));
             writeErr(orphansSummary(qint64(look.orphans.size()), look.orphanBytes()));
             for (const OrphanFile& orphan : look.orphans) {
-                listed.append(orphan.path);
+                listed.append(orphan.path, orphan.size);
             }
             break;
         case Command::Copies:
             writeOut(copyLines(look));
             writeErr(copiesSummary(qint64(look.copies.size()), look.copyBytes()));
             for (const ExtraCopy& copy : look.copies) {
-                listed.append(copy.path);
+                listed.append(copy.path, copy.size);
                 // The copy that is played stays, whatever path reaches it.
                 keep.push_back(copy.usedId);
             }
@@ -383,6 +383,10 @@ int runSongDisk(const Invocation& invocation) {
 // Puts moved or trashed files back; one JSON line per file, then the counts.
 int runRestore(const Invocation& invocation) {
     const auto report = [](const RestoredSong& song) {
+        if (song.brokenRecord) {
+            writeErr(song.reason);
+            return;
+        }
         const auto text = [](const std::string& bytes) {
             return data::Value(QFile::decodeName(QByteArray::fromStdString(bytes)));
         };
@@ -397,9 +401,10 @@ int runRestore(const Invocation& invocation) {
             });
         writeOut(line);
     };
-    const RestoreCounts counts = invocation.trash
-                                     ? restoreTrashedSongs(invocation.restoreFiles, report)
-                                     : restoreMovedSongs(invocation.moveTo, report);
+    const RestoreCounts counts =
+        invocation.trash
+            ? restoreTrashedSongs(invocation.restoreFolders, invocation.restoreFiles, report)
+            : restoreMovedSongs(invocation.moveTo, report);
     writeErr(restoreSummary(counts));
     return counts.failed == 0 ? kExitDone : kExitFailed;
 }
