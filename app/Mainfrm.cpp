@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -11,9 +13,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -25,6 +30,7 @@
 #include "common/ScreenCursor.h"
 #include "core/SongDeletion.h"
 #include "core/SongFiles.h"
+#include "core/SongFolderHandles.h"
 #include "core/SongFolders.h"
 #include "core/SongListing.h"
 #include "core/SongQuery.h"
@@ -55,26 +61,94 @@ private:
     QTreeWidget* m_list;
 };
 
-// The library dialog. The toolkit's dialog reads a folder name typed without
-// its path against the program's working folder, not the folder shown, so it
-// takes the name for a new file and adds ".mdb"; open that folder instead, as
-// the dialog does with a folder path typed in full.
+// Song paths share their long folder part; eliding in the middle keeps the
+// file name, the part that tells which file will go, in sight.
+class PathColumnDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
+// The library dialog: the toolkit's own, never the desktop's, so it looks
+// and behaves the same everywhere and stores nothing. It accepts only a file
+// that exists; a name that is none keeps it open, as an open dialog should.
 class LibraryFileDialog final : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    LibraryFileDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+        resize(760, 440);
+        // Entering a folder empties the name box, but the completion list
+        // of what was typed stays over the dialog and takes the next click.
+        connect(this, &QFileDialog::directoryEntered, this, &LibraryFileDialog::closeCompletion);
+    }
 
     void accept() override {
         const QStringList files = selectedFiles();
-        const QString suffix = u'.' + defaultSuffix();
-        if (files.size() == 1 && files.constFirst().endsWith(suffix) &&
-            !QFileInfo::exists(files.constFirst())) {
-            const QFileInfo folder(files.constFirst().chopped(suffix.size()));
+        if (files.size() == 1 && !QFileInfo::exists(files.constFirst())) {
+            // The toolkit reads a folder name typed without its path against
+            // the program's working folder, not the folder shown, so it takes
+            // the name for a file and adds ".mdb"; open that folder instead,
+            // as the dialog does with a folder path typed in full.
+            const QString& file = files.constFirst();
+            const QString suffix = u'.' + defaultSuffix();
+            const QFileInfo folder(file.endsWith(suffix) ? file.chopped(suffix.size()) : QString());
             if (folder.isDir()) {
                 setDirectory(folder.absoluteFilePath());
-                return;
+                if (auto* nameBox = findChild<QLineEdit*>(u"fileNameEdit"_s)) {
+                    nameBox->clear();
+                }
+            } else {
+                ShowPrompt(u"没有这个文件: "_s + file +
+                               u"\n请在列表中选择歌库文件, 或输入已有文件的名称。"_s,
+                           0);
             }
+            closeCompletion();
+            return;
         }
         QFileDialog::accept();
+        closeCompletion();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        fitColumns();
+    }
+
+private:
+    void closeCompletion() {
+        if (auto* nameBox = findChild<QLineEdit*>(u"fileNameEdit"_s)) {
+            if (QCompleter* completer = nameBox->completer()) {
+                completer->popup()->hide();
+            }
+        }
+    }
+
+    // The toolkit sizes the size and date columns for English texts in its
+    // default font; Chinese units and dates in this font are wider and were cut.
+    void fitColumns() {
+        auto* view = findChild<QTreeView*>(u"treeView"_s);
+        if (view == nullptr) {
+            return;
+        }
+        const QFontMetrics metrics(view->font());
+        const int padding = metrics.horizontalAdvance(u"MMMM"_s);
+        const QString widestSize = QLocale().formattedDataSize(1023LL << 30) + u'0';
+        const QString widestDate =
+            QLocale().toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+        QHeaderView* header = view->header();
+        header->resizeSection(1, metrics.horizontalAdvance(widestSize) + padding);
+        header->resizeSection(3, metrics.horizontalAdvance(widestDate) + padding);
+        const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
+        header->resizeSection(0,
+                              std::max(header->sectionSize(0), view->viewport()->width() - others));
     }
 };
 
@@ -142,7 +216,8 @@ TfrmMain::TfrmMain(data::Connection& conDB, QWidget* parent)
     runLibraryDialog = [](QFileDialog& dialog) { dialog.exec(); };
     chooseSongFolder = [this] {
         return QFileDialog::getExistingDirectory(
-            this, u"请选择歌曲所在目录"_s, songFolderBrowseStart(), QFileDialog::ShowDirsOnly);
+            this, u"请选择歌曲所在目录"_s, songFolderBrowseStart(edt1->text()),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     };
     FormCreate();
 }
@@ -159,6 +234,8 @@ void TfrmMain::buildComponents() {
     lbl5 = label(pnl2, "lbl5", u"歌库文件:"_s, 14, 14);
     edt1 = plainEdit(pnl2, "edt1", 80, 9, 187, 24, 0);
     edt1->setReadOnly(true);
+    // Nothing to type there; a click still lets the operator select and copy the path.
+    edt1->setFocusPolicy(Qt::ClickFocus);
     btnSelectDB = button(pnl2, "btnSelectDB", u"选择(&C)"_s, 174, 43, 90, 28,
                          QStyle::SP_DialogOpenButton, true);
     lbl1 = label(pnl2, "lbl1", u"歌曲路径:"_s, 14, 130);
@@ -211,6 +288,7 @@ void TfrmMain::buildComponents() {
     lvSong->header()->setSectionsMovable(false);
     lvSong->header()->setStretchLastSection(false);
     lvSong->installEventFilter(this);
+    lvSong->setItemDelegateForColumn(kPathColumn, new PathColumnDelegate(lvSong));
     const QList<std::pair<QString, int>> columns = {
         {u"编号"_s, 100}, {u"歌曲名称"_s, 150}, {u"歌手1"_s, 80},    {u"歌手2"_s, 80},
         {u"版本"_s, 80},  {u"点播量"_s, 50},    {u"录入日期"_s, 80}, {u"歌曲路径"_s, 200},
@@ -233,13 +311,11 @@ void TfrmMain::buildComponents() {
 
     dlgOpen1 = new LibraryFileDialog(this, u"原曲库路径"_s);
     dlgOpen1->setObjectName(u"dlgOpen1"_s);
-    dlgOpen1->setOption(QFileDialog::DontUseNativeDialog);
-    dlgOpen1->setAcceptMode(QFileDialog::AcceptOpen);
-    dlgOpen1->setFileMode(QFileDialog::AnyFile);
     dlgOpen1->setNameFilter(u"access数据库 (*.mdb)"_s);
     dlgOpen1->setDefaultSuffix(u"mdb"_s);
     dlgOpenPath = new QFileDialog(this);
     dlgOpenPath->setObjectName(u"dlgOpenPath"_s);
+    dlgOpenPath->setOption(QFileDialog::DontUseNativeDialog);
 
     connect(dlgOpen1, &QFileDialog::currentChanged, this, &TfrmMain::dlgOpen1SelectionChange);
     connect(dlgOpen1, &QFileDialog::fileSelected, this, &TfrmMain::dlgOpen1FileSelected);
@@ -374,6 +450,10 @@ void TfrmMain::btnQueryClick() {
     setDefaultCursor();
     StatusLine(listingSummary(recordCount, matched));
     ShowPrompt(windowTitle(), 0);
+    const QStringList unsearchable = unsearchableFolderTexts(slSongPath, finder.folderHandles());
+    if (!unsearchable.isEmpty()) {
+        ShowPrompt(unsearchable.join(u'\n'), 0);
+    }
 }
 
 void TfrmMain::addSongRow(const SongRow& row) {
@@ -382,6 +462,7 @@ void TfrmMain::addSongRow(const SongRow& row) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                    Qt::ItemNeverHasChildren);
     item->setCheckState(0, Qt::Unchecked);
+    item->setToolTip(kPathColumn, row.path);
     lvSong->addTopLevelItem(item);
 }
 
@@ -432,9 +513,14 @@ void TfrmMain::btnDeleteSongClick() {
     if (const auto library = m_conDB.libraryFileId()) {
         pass.keep.push_back(*library);
     }
+    KeptSongFiles kept;
+    pass.fileKept = [&kept](const QString& path, const QString& reason) { kept.add(path, reason); };
     const DeletionCounts counts = deleteTickedSongFiles(rows, pass);
     StatusLine(deletionSummary(counts));
     ShowPrompt(windowTitle(), 0);
+    if (!kept.isEmpty()) {
+        ShowPrompt(kept.text(), 0);
+    }
     setDefaultCursor();
 }
 

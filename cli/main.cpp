@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSet>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -162,15 +161,12 @@ int runFindOrDelete(const Invocation& invocation) {
     writeErr(listingSummary(recordCount, matched));
     writeErr(listedTotal(matched, listedBytes));
     // A folder that cannot be searched hides its songs: the run is no success.
-    bool searchFailed = false;
-    QSet<QString> named;
-    for (const QString& folder : plan.songFolders) {
-        if (finder.folderHandles().open(folder) < 0 && !named.contains(folder)) {
-            named.insert(folder);
-            writeErr(folderUnsearchableText(folder, finder.folderHandles().openError(folder)));
-            searchFailed = true;
-        }
+    const QStringList unsearchable =
+        unsearchableFolderTexts(plan.songFolders, finder.folderHandles());
+    for (const QString& text : unsearchable) {
+        writeErr(text);
     }
+    const bool searchFailed = !unsearchable.isEmpty();
     if (invocation.command == Command::Find) {
         return searchFailed ? kExitFailed : kExitDone;
     }

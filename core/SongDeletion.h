@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,9 +35,12 @@ Disposal unlinkSongFile(int folderFd, const std::string& name, const struct stat
 
 // Checks the entry `name` in the folder open as `folderFd` and hands it to
 // `dispose`. Refuses when the name is missing, names no regular file (a link
-// counts as its target), is read-only for everyone, or is one of `keep`.
+// counts as its target), is read-only for everyone, or is one of `keep`. A
+// refusal puts its reason, in the operator's words, into `*reason` when given;
+// for a refusal of `dispose` itself the reason is the errno it left, as
+// unlinkSongFile leaves it.
 Disposal disposeSongFileAt(int folderFd, const std::string& name, const DisposeSongFile& dispose,
-                           const std::vector<FileId>& keep = {});
+                           const std::vector<FileId>& keep = {}, QString* reason = nullptr);
 
 // deleteSongFile for one path: opens its folder for this file alone.
 bool deleteSongFile(const QString& path);
@@ -66,6 +70,9 @@ struct DeletionPass {
     std::vector<FileId> keep;
     // Asked before each ticked row; true ends the pass with what was done.
     std::function<bool()> stopRequested;
+    // Told the path of each ticked row whose file stays, failed or faulted,
+    // and why, in the operator's words.
+    std::function<void(const QString& path, const QString& reason)> fileKept;
 };
 
 // Visits the rows last to first; disposes of each ticked row's file relative
@@ -78,5 +85,23 @@ DeletionCounts deleteTickedSongFiles(TickedRows& rows, const DeletionPass& pass 
 
 QString deletingStatus();
 QString deletionSummary(const DeletionCounts& counts);
+
+// The files a pass kept, grouped by reason, for one prompt after the summary:
+// the counts alone do not tell the operator what to mend.
+class KeptSongFiles {
+public:
+    void add(const QString& path, const QString& reason);
+    bool isEmpty() const { return m_groups.empty(); }
+    // Each reason in the order first met, with its number of files and the
+    // first few of their paths.
+    QString text() const;
+
+private:
+    struct Group {
+        QString reason;
+        QStringList paths;
+    };
+    std::vector<Group> m_groups;
+};
 
 }  // namespace vaskord

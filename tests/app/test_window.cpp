@@ -114,7 +114,9 @@ void typeInto(QWidget* box, const QString& text) {
 // Does one step in the library dialog, as the operator would:
 // "click NAME" clicks an entry of the folder shown, "up" goes up a folder with
 // the keyboard, "type TEXT" types into the name box, "enter" presses Enter
-// there, "open" presses the open button and "cancel" presses Escape.
+// there, "no completion" checks that no completion list is left over the
+// dialog, "open" presses the open button, "open off" checks that it cannot be
+// pressed and "cancel" presses Escape.
 void dialogStep(QFileDialog& dialog, const QString& folder, const QString& step) {
     auto* view = dialog.findChild<QAbstractItemView*>(u"treeView"_s);
     auto* nameBox = dialog.findChild<QLineEdit*>(u"fileNameEdit"_s);
@@ -138,6 +140,12 @@ void dialogStep(QFileDialog& dialog, const QString& folder, const QString& step)
         typeInto(nameBox, QString(argument).replace(u"FOLDER"_s, folder));
     } else if (verb == u"enter"_s) {
         QTest::keyClick(nameBox, Qt::Key_Return);
+    } else if (step == u"no completion"_s) {
+        QTest::qWait(50);
+        QVERIFY(!nameBox->completer()->popup()->isVisible());
+    } else if (step == u"open off"_s) {
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(u"buttonBox"_s);
+        QTRY_VERIFY(!buttons->button(QDialogButtonBox::Open)->isEnabled());
     } else if (verb == u"open"_s) {
         auto* buttons = dialog.findChild<QDialogButtonBox*>(u"buttonBox"_s);
         QPushButton* open = buttons->button(QDialogButtonBox::Open);
@@ -602,44 +610,56 @@ private slots:
     // The library dialog driven as the operator drives it. Cancelling keeps
     // the file last clicked in the list, or else the library in use; browsing
     // through folders never empties the library box; confirming opens the
-    // file confirmed, typed or clicked.
+    // file confirmed, typed or clicked; a name that is no file is refused with
+    // a prompt and the dialog stays open.
     void libraryDialog_data() {
         QTest::addColumn<QString>("before");  // the library in use when the dialog opens
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("library");  // the library box afterwards
         QTest::addColumn<bool>("opened");
+        QTest::addColumn<int>("prompts");  // names refused while the dialog was open
         const QString a = u"甲.mdb"_s;
         const QString b = u"乙.mdb"_s;
         QTest::newRow("file clicked, cancelled")
-            << QString() << QStringList{u"click "_s + b, u"cancel"_s} << b << true;
+            << QString() << QStringList{u"click "_s + b, u"cancel"_s} << b << true << 0;
         QTest::newRow("nothing chosen yet, cancelled")
-            << QString() << QStringList{u"cancel"_s} << QString() << false;
+            << QString() << QStringList{u"cancel"_s} << QString() << false << 0;
         QTest::newRow("up a folder, cancelled")
-            << a << QStringList{u"up"_s, u"cancel"_s} << a << true;
+            << a << QStringList{u"up"_s, u"cancel"_s} << a << true << 0;
         QTest::newRow("folder clicked, cancelled")
-            << a << QStringList{u"click 旧"_s, u"cancel"_s} << a << true;
+            << a << QStringList{u"click 旧"_s, u"cancel"_s} << a << true << 0;
         QTest::newRow("folder typed and entered, cancelled")
-            << a << QStringList{u"type 旧"_s, u"enter"_s, u"cancel"_s} << a << true;
+            << a << QStringList{u"type 旧"_s, u"enter"_s, u"cancel"_s} << a << true << 0;
         QTest::newRow("folder path typed and entered, cancelled")
-            << a << QStringList{u"type FOLDER/旧"_s, u"enter"_s, u"cancel"_s} << a << true;
+            << a << QStringList{u"type FOLDER/旧"_s, u"enter"_s, u"no completion"_s, u"cancel"_s}
+            << a << true << 0;
         QTest::newRow("file clicked, then up a folder, cancelled")
-            << a << QStringList{u"click "_s + b, u"up"_s, u"cancel"_s} << b << true;
+            << a << QStringList{u"click "_s + b, u"up"_s, u"cancel"_s} << b << true << 0;
         QTest::newRow("file clicked, opened")
-            << a << QStringList{u"click "_s + b, u"open"_s} << b << true;
+            << a << QStringList{u"click "_s + b, u"open"_s} << b << true << 0;
         QTest::newRow("name typed, entered")
-            << a << QStringList{u"type "_s + b, u"enter"_s} << b << true;
+            << a << QStringList{u"type "_s + b, u"enter"_s} << b << true << 0;
         QTest::newRow("name typed without extension, entered")
-            << a << QStringList{u"type 乙"_s, u"enter"_s} << b << true;
+            << a << QStringList{u"type 乙"_s, u"enter"_s} << b << true << 0;
         QTest::newRow("file clicked, another typed, opened")
-            << a << QStringList{u"click "_s + a, u"type "_s + b, u"open"_s} << b << true;
-        QTest::newRow("missing file typed, entered")
-            << a << QStringList{u"type 丙.mdb"_s, u"enter"_s} << u"丙.mdb"_s << false;
+            << a << QStringList{u"click "_s + a, u"type "_s + b, u"open"_s} << b << true << 0;
+        // The name box still names the file clicked below; the folder above has
+        // none, so the open button is off and Enter is refused.
+        QTest::newRow("file clicked, up a folder, entered, cancelled")
+            << a << QStringList{u"click "_s + b, u"up"_s, u"open off"_s, u"enter"_s, u"cancel"_s}
+            << b << true << 1;
+        QTest::newRow("missing file typed, entered, cancelled")
+            << a << QStringList{u"type 丙.mdb"_s, u"enter"_s, u"cancel"_s} << a << true << 1;
+        QTest::newRow("missing file typed, then a file, entered")
+            << a << QStringList{u"type 丙"_s, u"enter"_s, u"type "_s + b, u"enter"_s} << b << true
+            << 1;
     }
     void libraryDialog() {
         QFETCH(QString, before);
         QFETCH(QStringList, steps);
         QFETCH(QString, library);
         QFETCH(bool, opened);
+        QFETCH(int, prompts);
         MessageBoxRecorder recorder;
         LibraryFolder folder;
         Window w;
@@ -652,7 +672,12 @@ private slots:
         QVERIFY(!w.frm.dlgOpen1->isVisible());
         QCOMPARE(w.frm.edt1->text(), folder.file(library));
         QCOMPARE(w.sysset.conDB.isOpen(), opened);
-        QCOMPARE(recorder.boxes.size(), opened ? 0 : 1);
+        QCOMPARE(recorder.boxes.size(), prompts + (opened ? 0 : 1));
+        for (int i = 0; i < prompts; ++i) {
+            QVERIFY2(recorder.boxes[i].text.startsWith(u"没有这个文件: "_s),
+                     qPrintable(recorder.boxes[i].text));
+            QCOMPARE(recorder.boxes[i].caption, u"系统提示"_s);
+        }
         QVERIFY(
             w.sysset.conDB.connectionString().endsWith(u";Data Source="_s + folder.file(library)));
     }
