@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +33,7 @@
 #include "common/Application.h"
 #include "common/ScreenCursor.h"
 #include "data/USysset.h"
+#include "tests/app/FileRights.h"
 #include "tests/common/MessageBoxRecorder.h"
 
 using namespace Qt::StringLiterals;
@@ -57,6 +60,71 @@ QStringList songCodes(const QTreeWidget* list) {
     return codes;
 }
 
+// Records the text a widget paints and where: what an operator can read.
+class TextRecorder final : public QPaintEngine {
+public:
+    struct Run {
+        QPointF at;
+        QString text;
+    };
+    QList<Run> runs;
+
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        runs.append({at, item.text()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class TextCanvas final : public QPaintDevice {
+public:
+    explicit TextCanvas(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QList<TextRecorder::Run>& runs() const { return m_engine.runs; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return m_size.width();
+            case PdmHeight:
+                return m_size.height();
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecorder m_engine;
+};
+
+// The text runs a widget paints.
+QList<TextRecorder::Run> paintedText(QWidget* widget) {
+    TextCanvas canvas(widget->size());
+    widget->render(&canvas);
+    return canvas.runs();
+}
+
 // A window on a fresh connection, with the folder chooser answering from a list.
 struct Window {
     vaskord::data::Tsysset sysset;
@@ -81,8 +149,9 @@ struct Window {
 // A song folder with a Chinese name holding files for some songs of songs-edge.mdb.
 struct SongFolder {
     QTemporaryDir dir;
-    QString path = dir.filePath(u"歌曲"_s);
-    explicit SongFolder(const QStringList& codes) {
+    QString path;
+    explicit SongFolder(const QStringList& codes, const QString& name = u"歌曲"_s)
+        : path(dir.filePath(name)) {
         QDir().mkpath(path);
         for (const QString& code : codes) {
             QFile file(path + u'/' + code + u".mpg"_s);
@@ -424,10 +493,18 @@ private slots:
         row("de_DE two-digit year", "de_DE", u"2.1.15"_s, {2015, 1, 2}, u"02.01.2015"_s);
         row("de_DE 1930", "de_DE", u"01.06.1930"_s, {1930, 6, 1}, u"01.06.1930"_s);
         row("de_DE ISO", "de_DE", u"2015-01-02"_s, {2015, 1, 2}, u"02.01.2015"_s);
+        // 2000 was a leap year: a two-digit year is read as 1950 to 2049 before
+        // the date is checked, not as 1900 and moved on.
+        row("en_US leap day of 00", "en_US", u"2/29/00"_s, {2000, 2, 29}, u"2/29/2000"_s);
+        row("de_DE leap day of 00", "de_DE", u"29.02.00"_s, {2000, 2, 29}, u"29.02.2000"_s);
+        row("zh_CN leap day of 00", "zh_CN", u"00/2/29"_s, {2000, 2, 29}, u"2000/2/29"_s);
+        row("en_US two-digit year 99", "en_US", u"12/31/99"_s, {1999, 12, 31}, u"12/31/1999"_s);
         // Refused: the text stays and so does the date.
         row("en_US day first", "en_US", u"13/1/2015"_s, {}, u"13/1/2015"_s);
         row("de_DE month first", "de_DE", u"1/13/2015"_s, {}, u"1/13/2015"_s);
         row("zh_CN no such day", "zh_CN", u"2015/2/30"_s, {}, u"2015/2/30"_s);
+        row("de_DE no leap day in 1900", "de_DE", u"29.02.1900"_s, {}, u"29.02.1900"_s);
+        row("en_US no leap day in 2049", "en_US", u"2/29/49"_s, {}, u"2/29/49"_s);
         row("zh_CN no date", "zh_CN", u"明天"_s, {}, u"明天"_s);
         row("en_US three-digit year", "en_US", u"1/2/201"_s, {}, u"1/2/201"_s);
         // Emptied: no date.
@@ -470,6 +547,39 @@ private slots:
         QVERIFY(!edit.calendarPopup()->isVisible());
         QVERIFY(edit.text().isEmpty());
         QVERIFY(edit.date().isNull());
+    }
+
+    // The widest date of each locale shows whole in the window's date box:
+    // the box does not scroll to show its end.
+    void dateFitsItsBox_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("zh_CN") << u"zh_CN"_s << u"2014/12/31"_s;
+        QTest::newRow("en_US") << u"en_US"_s << u"12/31/2014"_s;
+        QTest::newRow("de_DE") << u"de_DE"_s << u"31.12.2014"_s;
+    }
+    void dateFitsItsBox() {
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale(locale));
+        Window w;
+        w.frm.dtDate->setDate(QDate(2014, 12, 31));
+        QCOMPARE(w.frm.dtDate->text(), shown);
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frm));
+        const auto textAt = [&w](bool end) {
+            end ? w.frm.dtDate->end(false) : w.frm.dtDate->home(false);
+            QString text;
+            qreal left = 1e9;
+            for (const TextRecorder::Run& run : paintedText(w.frm.dtDate)) {
+                text += run.text;
+                left = std::min(left, run.at.x());
+            }
+            return std::pair(text, left);
+        };
+        const auto atStart = textAt(false);
+        QCOMPARE(atStart.first, shown);
+        QCOMPARE(textAt(true), atStart);
     }
 
     // A box holding no number or no date keeps the focus when a button is
@@ -746,6 +856,37 @@ private slots:
         QCOMPARE(w.frm.windowTitle(), u"符合条件的曲库记录数为:6,匹配歌曲文件的数量为:2"_s);
     }
 
+    // A long path keeps its file name in sight, and the whole path shows as
+    // the cell's tooltip.
+    void pathColumn() {
+        MessageBoxRecorder recorder;
+        Window w;
+        SongFolder folder(kListedCodes, u"歌 曲/新 歌库 (2)/二〇一四年以前录入的老歌"_s);
+        queryEdgeLibrary(w, folder);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frm));
+
+        QTreeWidget* list = w.frm.lvSong;
+        const int left = list->header()->sectionViewportPosition(7);
+        const int right = left + list->header()->sectionSize(7);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            const QRect cell = list->visualItemRect(item);
+            QString shown;
+            for (const TextRecorder::Run& run : paintedText(list->viewport())) {
+                if (run.at.x() >= left && run.at.x() < right && cell.contains(0, run.at.y())) {
+                    shown += run.text;
+                }
+            }
+            const QString path = folder.file(item->text(0));
+            QVERIFY2(shown.contains(u'…') && shown.endsWith(u'/' + item->text(0) + u".mpg"_s),
+                     qPrintable(shown));
+            QVERIFY2(shown.startsWith(path.left(4)), qPrintable(shown));
+            QCOMPARE(item->toolTip(7), path);
+        }
+    }
+
     // Each input prompt stops the query with the previous list, caption and
     // cursor untouched.
     void queryPrompt_data() {
@@ -872,6 +1013,98 @@ private slots:
         QCOMPARE(tickedRows(), QList<int>{});
     }
 
+    // A folder the query could not search is named after the query's prompt,
+    // which keeps its exact text; the folders that could be searched are listed.
+    void unsearchableFolder_data() {
+        QTest::addColumn<std::function<void(const QString&)>>("spoil");
+        QTest::addColumn<QString>("why");
+        using Spoil = std::function<void(const QString&)>;
+        QTest::newRow("removed since it was added")
+            << Spoil([](const QString& path) { QVERIFY(QDir(path).removeRecursively()); })
+            << u"目录不存在"_s;
+        QTest::newRow("without search right") << Spoil([](const QString& path) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        }) << u"没有查找该目录的权限"_s;
+        QTest::newRow("replaced by a file") << Spoil([](const QString& path) {
+            QVERIFY(QDir(path).removeRecursively());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }) << u"这不是一个目录"_s;
+    }
+    void unsearchableFolder() {
+        QFETCH(std::function<void(const QString&)>, spoil);
+        QFETCH(QString, why);
+        MessageBoxRecorder recorder;
+        Window w;
+        SongFolder lost({u"13004"_s}, u"旧 歌库"_s);
+        SongFolder folder(kListedCodes);
+        w.addFolder(lost.path);
+        spoil(lost.path);
+        {
+            vaskord::test::KeepingToFileRights asOperator;
+            queryEdgeLibrary(w, folder);
+        }
+        QFile::setPermissions(lost.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        QCOMPARE(w.frm.windowTitle(), kListedSummary);
+        QCOMPARE(recorder.boxes.size(), 2);
+        QCOMPARE(recorder.boxes[0].text, kListedSummary);
+        QCOMPARE(recorder.boxes[1].text,
+                 u"无法查找歌曲路径 "_s + lost.path + u"/: "_s + why + u'。');
+        QCOMPARE(recorder.boxes[1].caption, u"系统提示"_s);
+        QCOMPARE(recorder.boxes[1].flags, 64);
+    }
+
+    // After a deletion with failures one more prompt names the files kept,
+    // grouped by reason; the summary keeps its exact text.
+    void deletionReasons() {
+        MessageBoxRecorder recorder;
+        Window w;
+        SongFolder readOnly({u"13008"_s, u"13001"_s}, u"只读 歌库"_s);
+        SongFolder folder({u"13005"_s, u"13007"_s});
+        w.addFolder(readOnly.path);
+        queryEdgeLibrary(w, folder);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        QVERIFY(QFile::setPermissions(readOnly.path, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(folder.file(u"13005"_s),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::remove(folder.file(u"13007"_s)));
+        recorder.boxes.clear();
+
+        w.frm.btnSelectAll->click();
+        {
+            vaskord::test::KeepingToFileRights asOperator;
+            w.frm.btnDeleteSong->click();
+        }
+        QFile::setPermissions(readOnly.path,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString summary = u" 已选中数量:4 删除歌曲 成功数量:0 失败数量:4 异常数量:0"_s;
+        QCOMPARE(w.frm.windowTitle(), summary);
+        QCOMPARE(recorder.boxes.size(), 2);
+        QCOMPARE(recorder.boxes[0].text, summary);
+        // Rows are visited last to first.
+        QCOMPARE(
+            recorder.boxes[1].text.split(u'\n'),
+            (QStringList{
+                u"以下歌曲文件未能删除:"_s, u"文件已不存在 (共 1 个):"_s,
+                u"    "_s + folder.file(u"13007"_s), u"文件是只读的 (受保护) (共 1 个):"_s,
+                u"    "_s + folder.file(u"13005"_s), u"没有在歌曲路径中删除文件的权限 (共 2 个):"_s,
+                u"    "_s + readOnly.file(u"13001"_s), u"    "_s + readOnly.file(u"13008"_s)}));
+        QCOMPARE(recorder.boxes[1].flags, 64);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        QVERIFY(QFile::exists(readOnly.file(u"13008"_s)));
+
+        // Files that all go leave the summary alone.
+        QVERIFY(QFile::remove(folder.file(u"13005"_s)));
+        for (const QString& code : {u"13005"_s, u"13007"_s}) {
+            QFile file(folder.file(code));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        w.frm.btnDeleteSong->click();
+        QCOMPARE(recorder.boxes.size(), 3);
+        QCOMPARE(recorder.lastText(), u" 已选中数量:4 删除歌曲 成功数量:4 失败数量:0 异常数量:0"_s);
+    }
+
     void emptyListButtons() {
         MessageBoxRecorder recorder;
         Window w;
@@ -910,7 +1143,10 @@ private slots:
         QCOMPARE(songCodes(w.frm.lvSong), (QStringList{u"13001"_s, u"13007"_s}));
         QCOMPARE(w.frm.lvSong->topLevelItem(1)->checkState(0), Qt::Checked);
         QCOMPARE(w.frm.windowTitle(), summary);
-        QCOMPARE(recorder.lastText(), summary);
+        QCOMPARE(recorder.boxes.size(), 3);
+        QCOMPARE(recorder.boxes[1].text, summary);
+        QCOMPARE(recorder.boxes[2].text, u"以下歌曲文件未能删除:\n文件已不存在 (共 1 个):\n    "_s +
+                                             folder.file(u"13007"_s));
         QVERIFY(handDuringPrompt);
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(!QFile::exists(folder.file(u"13008"_s)));
@@ -946,7 +1182,12 @@ private slots:
 
         w.frm.btnSelectAll->click();
         w.frm.btnDeleteSong->click();
-        QCOMPARE(recorder.lastText(), u" 已选中数量:4 删除歌曲 成功数量:3 失败数量:1 异常数量:0"_s);
+        QCOMPARE(recorder.boxes.size(), 3);
+        QCOMPARE(recorder.boxes[1].text,
+                 u" 已选中数量:4 删除歌曲 成功数量:3 失败数量:1 异常数量:0"_s);
+        QCOMPARE(recorder.boxes[2].text,
+                 u"以下歌曲文件未能删除:\n这是正在使用的歌库文件 (共 1 个):\n    "_s +
+                     folder.file(u"13008"_s));
         QCOMPARE(songCodes(w.frm.lvSong), QStringList{u"13008"_s});
         QVERIFY(QFile::exists(folder.file(u"13008"_s)));
         QVERIFY(!QFile::exists(folder.file(u"13001"_s)));
