@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -166,8 +168,19 @@ Widget* place(Widget* widget, const char* name, int left, int top, int width, in
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int left, int top,
                     int width, int height, QStyle::StandardPixmap glyph, bool handCursor) {
     auto* b = place(new QPushButton(text, parent), name, left, top, width, height);
-    b->setIcon(parent->style()->standardIcon(glyph));
-    b->setIconSize(QSize(16, 16));
+    // The style sets the text right against the icon, and a glyph drawn to its
+    // right edge (the query's magnifier) would touch the caption: a few
+    // transparent pixels keep them apart.
+    constexpr int kGlyph = 16;
+    constexpr int kGap = 3;
+    QPixmap padded(kGlyph + kGap, kGlyph);
+    padded.fill(Qt::transparent);
+    {
+        QPainter painter(&padded);
+        parent->style()->standardIcon(glyph).paint(&painter, QRect(0, 0, kGlyph, kGlyph));
+    }
+    b->setIcon(QIcon(padded));
+    b->setIconSize(padded.size());
     if (handCursor) {
         b->setCursor(Qt::PointingHandCursor);
     }

@@ -68,12 +68,28 @@ public:
         QString text;
     };
     QList<Run> runs;
+    QList<QRectF> pixmaps;  // the inked part of each
 
     TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
     void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    // Where the pixmap's visible pixels end on the right.
+    void drawPixmap(const QRectF& at, const QPixmap& pixmap, const QRectF&) override {
+        const QImage image = pixmap.toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = inked; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) != 0) {
+                    inked = x + 1;
+                }
+            }
+        }
+        const QRectF placed = state->transform().mapRect(at);
+        pixmaps.append(QRectF(placed.left(), placed.top(),
+                              placed.width() * inked / std::max(1, image.width()),
+                              placed.height()));
+    }
     void drawPath(const QPainterPath&) override {}
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
@@ -89,6 +105,7 @@ public:
     explicit TextCanvas(QSize size) : m_size(size) {}
     QPaintEngine* paintEngine() const override { return &m_engine; }
     const QList<TextRecorder::Run>& runs() const { return m_engine.runs; }
+    const QList<QRectF>& pixmaps() const { return m_engine.pixmaps; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override {
@@ -363,6 +380,7 @@ private slots:
         }
         QVERIFY(f.edt1->text().isEmpty());
         QVERIFY(f.edt1->isReadOnly());
+        QVERIFY(!(f.edt1->focusPolicy() & Qt::TabFocus));
         QCOMPARE(f.edtSongNo->maxLength(), 20);
         QCOMPARE(f.edtSongName->maxLength(), 50);
         QCOMPARE(f.edtSingerName->maxLength(), 50);
@@ -398,6 +416,25 @@ private slots:
         QCOMPARE(f.dlgOpen1->defaultSuffix(), u"mdb"_s);
         QVERIFY(f.dlgOpen1->testOption(QFileDialog::DontUseNativeDialog));
         QVERIFY(f.songFolders().isEmpty());
+    }
+
+    // A button's glyph keeps clear of its caption.
+    void glyphs() {
+        Window w;
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frm));
+        for (QPushButton* b : {w.frm.btnQuery, w.frm.btnSelectDB, w.frm.btnAdd, w.frm.btnDeleteSong,
+                               w.frm.btnSelectAll, w.frm.btnClose}) {
+            TextCanvas canvas(b->size());
+            b->render(&canvas);
+            QCOMPARE(canvas.pixmaps().size(), 1);
+            QVERIFY(!canvas.runs().isEmpty());
+            const qreal glyphRight = canvas.pixmaps().constFirst().right();
+            QVERIFY2(canvas.runs().constFirst().at.x() >= glyphRight + 4,
+                     qPrintable(b->objectName() + u": glyph ends at "_s +
+                                QString::number(glyphRight) + u", text starts at "_s +
+                                QString::number(canvas.runs().constFirst().at.x())));
+        }
     }
 
     void spinEditSettle_data() {
