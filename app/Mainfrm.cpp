@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCompleter>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -13,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -133,24 +131,21 @@ private:
         }
     }
 
-    // The toolkit sizes the size and date columns for English texts in its
-    // default font; Chinese units and dates in this font are wider and were cut.
+    // The toolkit sizes the size, type and date columns for English texts in
+    // its default font; Chinese units and types in this font, and dates in the
+    // system's format, are wider and were cut. Sized to what the folder shows
+    // (the view measures the rows in sight only), the name takes the rest.
     void fitColumns() {
         auto* view = findChild<QTreeView*>(u"treeView"_s);
         if (view == nullptr) {
             return;
         }
-        const QFontMetrics metrics(view->font());
-        const int padding = metrics.horizontalAdvance(u"MMMM"_s);
-        const QString widestSize = QLocale().formattedDataSize(1023LL << 30) + u'0';
-        const QString widestDate =
-            QLocale().toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
         QHeaderView* header = view->header();
-        header->resizeSection(1, metrics.horizontalAdvance(widestSize) + padding);
-        header->resizeSection(3, metrics.horizontalAdvance(widestDate) + padding);
-        const int others = header->sectionSize(1) + header->sectionSize(2) + header->sectionSize(3);
-        header->resizeSection(0,
-                              std::max(header->sectionSize(0), view->viewport()->width() - others));
+        header->setStretchLastSection(false);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 };
 
