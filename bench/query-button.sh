@@ -10,7 +10,7 @@ set -euo pipefail
 library=${1:?library file}
 build=${2:-build}
 bench="$build/bench/vaskord-button-bench"
-[ -x "$bench" ] || { echo "build $bench first (cmake --build $build --target vaskord-button-bench)" >&2; exit 2; }
+[ -x "$bench" ] || { echo "build $bench first (cmake -S . -B $build -DVASKORD_BENCH=ON && cmake --build $build --target vaskord-button-bench)" >&2; exit 2; }
 
 root=$(mktemp -d /tmp/vaskord-button-bench.XXXXXX)
 trap 'rm -rf "$root"' EXIT

@@ -17,7 +17,7 @@ cli="$build/cli/vaskord-cli"
 query_bench="$build/bench/vaskord-button-bench"
 timed_run="$build/bench/vaskord-timed-run"
 for program in "$cli" "$query_bench" "$timed_run"; do
-  [ -x "$program" ] || { echo "build $program first (cmake --build $build --target vaskord-cli vaskord-button-bench vaskord-timed-run)" >&2; exit 2; }
+  [ -x "$program" ] || { echo "build $program first (cmake -S . -B $build -DVASKORD_BENCH=ON && cmake --build $build --target vaskord-cli vaskord-button-bench vaskord-timed-run)" >&2; exit 2; }
 done
 
 sql=' Select S_Code,S_NAME,S_Singer1,S_Singer2,S_INPUTCODE,S_CopyDest, S_COUNT,S_INPUTDATE,S_IFUsed from Ok_Song Where S_COUNT<100 order by S_COUNT,S_INPUTCODE,S_Code'

@@ -159,12 +159,17 @@ std::string trashName(const std::string& name, int attempt) {
     if (attempt == 1) {
         return name;
     }
-    const size_t dot = name.rfind('.');
-    const std::string number = "." + std::to_string(attempt);
+    size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) {
-        return name + number;
+        dot = name.size();
     }
-    return name.substr(0, dot) + number + name.substr(dot);
+    // Appended piece by piece: GCC 12 at -O3 takes `"." + std::string` for
+    // an overlapping copy (-Wrestrict) and stops a build with -Werror.
+    std::string numbered(name, 0, dot);
+    numbered += '.';
+    numbered += std::to_string(attempt);
+    numbered.append(name, dot);
+    return numbered;
 }
 
 bool writeWhole(int fd, const std::string& text) {
