@@ -1231,8 +1231,15 @@ private slots:
     }
 
     // Nothing is kept between runs: opening both dialogs leaves the home
-    // folder as it was, though the toolkit's dialogs like to remember things.
+    // folder as it was, though the toolkit's dialogs like to remember things,
+    // and a desktop theme its settings.
+    void noTraceInHome_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("no desktop theme") << QString();
+        QTest::newRow("GTK desktop theme") << u"gtk3"_s;
+    }
     void noTraceInHome() {
+        QFETCH(QString, theme);
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, home.path());
@@ -1241,6 +1248,11 @@ private slots:
             env.remove(name);
         }
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        if (theme.isEmpty()) {
+            env.remove(u"QT_QPA_PLATFORMTHEME"_s);
+        } else {
+            env.insert(u"QT_QPA_PLATFORMTHEME"_s, theme);
+        }
         QProcess run;
         run.setProcessEnvironment(env);
         run.setWorkingDirectory(home.path());
