@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
 
@@ -827,6 +828,31 @@ private slots:
         }
         QVERIFY(
             w.sysset.conDB.connectionString().endsWith(u";Data Source="_s + folder.file(library)));
+    }
+
+    // Every column of the library dialog shows its texts whole: sizes with
+    // their Chinese units, types and dates.
+    void libraryDialogColumns() {
+        LibraryFolder folder;
+        Window w;
+        QFileDialog* dialog = w.frm.dlgOpen1;
+        dialog->setDirectory(folder.path);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
+        QVERIFY(view != nullptr);
+        const QModelIndex root = view->rootIndex();
+        QTRY_COMPARE(view->model()->rowCount(root), 3);
+        // The model fills sizes, types and dates in a thread of its own.
+        QTRY_VERIFY(!view->model()->index(2, 3, root).data().toString().isEmpty());
+        QTest::qWait(100);
+        QStringList texts;
+        for (const TextRecorder::Run& run : paintedText(view->viewport())) {
+            texts << run.text;
+        }
+        QVERIFY(!texts.isEmpty());
+        QVERIFY2(!texts.join(u'|').contains(u'…'), qPrintable(texts.join(u'|')));
+        dialog->reject();
     }
 
     // The access keys the captions underline press their buttons.
