@@ -416,6 +416,7 @@ private slots:
         QCOMPARE(f.dlgOpen1->nameFilters(), QStringList{u"access数据库 (*.mdb)"_s});
         QCOMPARE(f.dlgOpen1->defaultSuffix(), u"mdb"_s);
         QVERIFY(f.dlgOpen1->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(f.dlgOpen1->fileMode(), QFileDialog::ExistingFile);
         QVERIFY(f.songFolders().isEmpty());
     }
 
