@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
@@ -74,6 +75,15 @@ protected:
     }
 };
 
+// The toolkit's Chinese texts miss the type of a folder; the other types come
+// from the system's file types, in the operator's language.
+class LibraryIconProvider final : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? u"文件夹"_s : QFileIconProvider::type(info);
+    }
+};
+
 // The library dialog: the toolkit's own, never the desktop's, so it looks
 // and behaves the same everywhere and stores nothing. It accepts only a file
 // that exists; a name that is none keeps it open, as an open dialog should.
@@ -83,6 +93,10 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setAcceptMode(QFileDialog::AcceptOpen);
         setFileMode(QFileDialog::ExistingFile);
+        // Lives as long as the program: the dialog's model reads it from a
+        // thread of its own, which may outlast the dialog.
+        static LibraryIconProvider icons;
+        setIconProvider(&icons);
         resize(760, 440);
         // Entering a folder empties the name box, but the completion list
         // of what was typed stays over the dialog and takes the next click.

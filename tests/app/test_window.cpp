@@ -832,7 +832,7 @@ private slots:
     }
 
     // Every column of the library dialog shows its texts whole: sizes with
-    // their Chinese units, types and dates.
+    // their Chinese units, types (a folder's in Chinese too) and dates.
     void libraryDialogColumns() {
         LibraryFolder folder;
         Window w;
@@ -853,6 +853,7 @@ private slots:
         }
         QVERIFY(!texts.isEmpty());
         QVERIFY2(!texts.join(u'|').contains(u'…'), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(u"文件夹"_s), qPrintable(texts.join(u'|')));
         dialog->reject();
     }
 
