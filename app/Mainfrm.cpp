@@ -536,7 +536,7 @@ void TfrmMain::btnDeleteSongClick() {
         pass.keep.push_back(*library);
     }
     KeptSongFiles kept;
-    pass.fileKept = [&kept](const QString& path, const QString& reason) { kept.add(path, reason); };
+    pass.refused = [&kept](const QString& path, const QString& reason) { kept.add(path, reason); };
     const DeletionCounts counts = deleteTickedSongFiles(rows, pass);
     StatusLine(deletionSummary(counts));
     ShowPrompt(windowTitle(), 0);

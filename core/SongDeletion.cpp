@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <exception>
+#include <functional>
 
 #include "core/SongDisposal.h"
 
@@ -19,51 +21,16 @@ Disposal unlinkSongFile(int folderFd, const std::string& name, const struct stat
 
 Disposal disposeSongFileAt(int folderFd, const std::string& name, const DisposeSongFile& dispose,
                            const std::vector<FileId>& keep, QString* reason) {
-    const auto refuse = [reason](QString why) {
+    const rules::Checked checked = rules::check(rules::Way::Unlink, folderFd, name, {}, keep);
+    if (!checked.allowed()) {
         if (reason != nullptr) {
-            *reason = std::move(why);
+            *reason = checked.refusal;
         }
         return Disposal::Refused;
-    };
-    // A NUL would cut the name short in the system call; a "/" or ".." would
-    // leave the folder.
-    if (folderFd < 0 || name.empty() || name == "." || name == ".." ||
-        name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
-        return refuse(u"不是歌曲文件的路径"_s);
     }
-    struct stat entry {};
-    if (::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        return refuse(errno == ENOENT ? u"文件已不存在"_s : systemErrorText(errno));
-    }
-    // The same view of the file as the lookup had: a link counts as its
-    // target, so a link to a folder or to a protected file is refused like the
-    // target, and only the link itself is removed.
-    struct stat file = entry;
-    if (S_ISLNK(entry.st_mode) && ::fstatat(folderFd, name.c_str(), &file, 0) != 0) {
-        return refuse(u"符号链接指向的文件不存在"_s);
-    }
-    if (!S_ISREG(file.st_mode)) {
-        return refuse(u"不是普通文件"_s);
-    }
-    // Operators protect songs by taking away every write right; Linux would
-    // delete such a file anyway (the folder's rights decide), so refuse here.
-    if ((file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return refuse(u"文件是只读的 (受保护)"_s);
-    }
-    const auto kept = [&keep](const struct stat& st) {
-        return std::find(keep.begin(), keep.end(), FileId::of(st)) != keep.end();
-    };
-    if (kept(entry) || kept(file)) {
-        return refuse(u"这是正在使用的歌库文件"_s);
-    }
-    errno = 0;
-    const Disposal outcome = dispose(folderFd, name, file);
-    if (outcome == Disposal::Refused) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM) {
-            return refuse(u"没有在歌曲路径中删除文件的权限"_s);
-        }
-        return refuse(error == 0 ? u"文件系统拒绝删除"_s : systemErrorText(error));
+    const Disposal outcome = dispose(folderFd, name, checked.file);
+    if (outcome == Disposal::Refused && reason != nullptr) {
+        *reason = systemErrorText(errno);
     }
     return outcome;
 }
@@ -80,58 +47,139 @@ bool deleteSongFile(const QString& path) {
 
 namespace {
 
-void tellKept(const DeletionPass& pass, const QString& path, const QString& reason) {
-    if (pass.fileKept) {
-        pass.fileKept(path, reason);
+// One file handed to the pass's way, until its outcome is known.
+struct Handed {
+    int row = 0;
+    QString path;
+    struct stat entry {};
+};
+
+class Pass {
+public:
+    Pass(TickedRows& rows, SongFolderHandles& folders, const DeletionPass& pass)
+        : m_rows(rows), m_folders(folders), m_pass(pass) {}
+
+    DeletionCounts run() {
+        for (int row = m_rows.count() - 1; row >= 0; --row) {
+            if (!m_rows.isTicked(row)) {
+                continue;
+            }
+            if (m_pass.stopRequested && m_pass.stopRequested()) {
+                break;
+            }
+            ++m_counts.ticked;
+            QString path;
+            try {
+                path = m_rows.path(row);
+                hand(row, path);
+            } catch (const std::exception& error) {
+                ++m_counts.faulted;
+                tellRefused(path, QString::fromUtf8(error.what()));
+            } catch (...) {
+                ++m_counts.faulted;
+                tellRefused(path, u"未知错误"_s);
+            }
+            settle(false);
+        }
+        settle(true);
+        // A batch settles after later rows were handed, so rows go only once
+        // the pass is over, last first, and every index stays valid till then.
+        std::sort(m_gone.begin(), m_gone.end(), std::greater<>());
+        for (const int row : m_gone) {
+            m_rows.removeRow(row);
+        }
+        return m_counts;
     }
-}
+
+private:
+    void hand(int row, const QString& path) {
+        Handed handed{row, path, {}};
+        const std::optional<SongFilePlace> place = songFilePlace(handed.path);
+        if (!place) {
+            outcome(handed, Disposal::Refused, u"不是文件夹中的文件"_s);
+            return;
+        }
+        const int folder = m_folders.open(place->folder);
+        if (folder < 0) {
+            outcome(handed, Disposal::Refused, systemErrorText(m_folders.openError(place->folder)));
+            return;
+        }
+        const std::string name = place->name.toStdString();
+        const rules::Checked checked = rules::check(wayOfPass(), folder, name, {}, m_pass.keep);
+        if (!checked.allowed()) {
+            outcome(handed, Disposal::Refused, checked.refusal);
+            return;
+        }
+        handed.entry = checked.entry;
+        if (m_pass.disposal != nullptr) {
+            const Disposal result = m_pass.disposal->disposeInBatch(folder, name, checked.file);
+            if (result == Disposal::Pending) {
+                m_pending.push_back(std::move(handed));
+            } else {
+                outcome(handed, result, m_pass.disposal->failureReason());
+            }
+            return;
+        }
+        const Disposal result = m_pass.dispose(folder, name, checked.file);
+        const int error = errno;
+        outcome(handed, result, result == Disposal::Refused ? systemErrorText(error) : QString());
+    }
+
+    rules::Way wayOfPass() const {
+        return m_pass.disposal != nullptr ? m_pass.disposal->way() : rules::Way::Unlink;
+    }
+
+    void settle(bool all) {
+        if (m_pass.disposal == nullptr || m_pending.empty()) {
+            return;
+        }
+        try {
+            for (const SongDisposal::Settled& settled : m_pass.disposal->settle(all)) {
+                if (m_pending.empty()) {
+                    break;
+                }
+                outcome(m_pending.front(), settled.outcome, settled.reason);
+                m_pending.pop_front();
+            }
+        } catch (...) {
+            m_counts.faulted += static_cast<int>(m_pending.size());
+            m_pending.clear();
+        }
+    }
+
+    void outcome(const Handed& handed, Disposal result, const QString& reason) {
+        if (result == Disposal::Done) {
+            ++m_counts.deleted;
+            m_counts.freedBytes += rules::freedBytes(handed.entry);
+            if (S_ISREG(handed.entry.st_mode)) {
+                m_counts.takenBytes += handed.entry.st_size;
+            }
+            m_gone.push_back(handed.row);
+            return;
+        }
+        ++m_counts.failed;
+        tellRefused(handed.path, reason);
+    }
+
+    void tellRefused(const QString& path, const QString& reason) const {
+        if (m_pass.refused) {
+            m_pass.refused(path, reason);
+        }
+    }
+
+    TickedRows& m_rows;
+    SongFolderHandles& m_folders;
+    const DeletionPass& m_pass;
+    DeletionCounts m_counts;
+    std::deque<Handed> m_pending;
+    std::vector<int> m_gone;
+};
 
 }  // namespace
 
 DeletionCounts deleteTickedSongFiles(TickedRows& rows, SongFolderHandles& folders,
                                      const DeletionPass& pass) {
-    DeletionCounts counts;
-    // Last to first, so removing a row leaves the indexes still to visit valid.
-    for (int row = rows.count() - 1; row >= 0; --row) {
-        if (!rows.isTicked(row)) {
-            continue;
-        }
-        if (pass.stopRequested && pass.stopRequested()) {
-            break;
-        }
-        ++counts.ticked;
-        Disposal outcome = Disposal::Refused;
-        QString path;
-        QString reason;
-        try {
-            path = rows.path(row);
-            const std::optional<SongFilePlace> place = songFilePlace(path);
-            if (!place) {
-                reason = u"不是歌曲文件的路径"_s;
-            } else if (const int folderFd = folders.open(place->folder); folderFd < 0) {
-                reason = folderUnsearchableText(place->folder, folders.openError(place->folder));
-            } else {
-                outcome = disposeSongFileAt(folderFd, place->name.toStdString(), pass.dispose,
-                                            pass.keep, &reason);
-            }
-        } catch (const std::exception& error) {
-            ++counts.faulted;
-            tellKept(pass, path, QString::fromUtf8(error.what()));
-            continue;
-        } catch (...) {
-            ++counts.faulted;
-            tellKept(pass, path, u"未知错误"_s);
-            continue;
-        }
-        if (outcome == Disposal::Done) {
-            ++counts.deleted;
-            rows.removeRow(row);
-        } else {
-            ++counts.failed;
-            tellKept(pass, path, reason);
-        }
-    }
-    return counts;
+    return Pass(rows, folders, pass).run();
 }
 
 DeletionCounts deleteTickedSongFiles(TickedRows& rows, const DeletionPass& pass) {

@@ -1148,13 +1148,12 @@ private slots:
         QCOMPARE(recorder.boxes.size(), 2);
         QCOMPARE(recorder.boxes[0].text, summary);
         // Rows are visited last to first.
-        QCOMPARE(
-            recorder.boxes[1].text.split(u'\n'),
-            (QStringList{
-                u"以下歌曲文件未能删除:"_s, u"文件已不存在 (共 1 个):"_s,
-                u"    "_s + folder.file(u"13007"_s), u"文件是只读的 (受保护) (共 1 个):"_s,
-                u"    "_s + folder.file(u"13005"_s), u"没有在歌曲路径中删除文件的权限 (共 2 个):"_s,
-                u"    "_s + readOnly.file(u"13001"_s), u"    "_s + readOnly.file(u"13008"_s)}));
+        QCOMPARE(recorder.boxes[1].text.split(u'\n'),
+                 (QStringList{u"以下歌曲文件未能删除:"_s, u"文件或文件夹不存在 (共 1 个):"_s,
+                              u"    "_s + folder.file(u"13007"_s), u"文件只读 (共 1 个):"_s,
+                              u"    "_s + folder.file(u"13005"_s), u"没有权限 (共 2 个):"_s,
+                              u"    "_s + readOnly.file(u"13001"_s),
+                              u"    "_s + readOnly.file(u"13008"_s)}));
         QCOMPARE(recorder.boxes[1].flags, 64);
         QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
         QVERIFY(QFile::exists(readOnly.file(u"13008"_s)));
@@ -1210,8 +1209,9 @@ private slots:
         QCOMPARE(w.frm.windowTitle(), summary);
         QCOMPARE(recorder.boxes.size(), 3);
         QCOMPARE(recorder.boxes[1].text, summary);
-        QCOMPARE(recorder.boxes[2].text, u"以下歌曲文件未能删除:\n文件已不存在 (共 1 个):\n    "_s +
-                                             folder.file(u"13007"_s));
+        QCOMPARE(recorder.boxes[2].text,
+                 u"以下歌曲文件未能删除:\n文件或文件夹不存在 (共 1 个):\n    "_s +
+                     folder.file(u"13007"_s));
         QVERIFY(handDuringPrompt);
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(!QFile::exists(folder.file(u"13008"_s)));
@@ -1251,7 +1251,7 @@ private slots:
         QCOMPARE(recorder.boxes[1].text,
                  u" 已选中数量:4 删除歌曲 成功数量:3 失败数量:1 异常数量:0"_s);
         QCOMPARE(recorder.boxes[2].text,
-                 u"以下歌曲文件未能删除:\n这是正在使用的歌库文件 (共 1 个):\n    "_s +
+                 u"以下歌曲文件未能删除:\n这是正在使用的歌曲库文件 (共 1 个):\n    "_s +
                      folder.file(u"13008"_s));
         QCOMPARE(songCodes(w.frm.lvSong), QStringList{u"13008"_s});
         QVERIFY(QFile::exists(folder.file(u"13008"_s)));

@@ -102,7 +102,7 @@ TEST_P(DeletionPassTest, DeletesTickedFilesAndKeepsRowsThatFailed) {
     // Each ticked file that stays is told once, last row first, with why.
     std::vector<std::pair<QString, QString>> told;
     vaskord::DeletionPass pass;
-    pass.fileKept = [&told](const QString& path, const QString& reason) {
+    pass.refused = [&told](const QString& path, const QString& reason) {
         told.emplace_back(path, reason);
     };
     const DeletionCounts counts = vaskord::deleteTickedSongFiles(list, pass);
@@ -114,9 +114,9 @@ TEST_P(DeletionPassTest, DeletesTickedFilesAndKeepsRowsThatFailed) {
         const auto why = [&c, i]() -> QString {
             switch (c.rows[i].kind) {
                 case Kind::Missing:
-                    return u"文件已不存在"_s;
+                    return u"文件或文件夹不存在"_s;
                 case Kind::ReadOnly:
-                    return u"文件是只读的 (受保护)"_s;
+                    return u"文件只读"_s;
                 case Kind::Folder:
                     return u"不是普通文件"_s;
                 case Kind::Throws:
