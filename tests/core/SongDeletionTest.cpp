@@ -9,6 +9,7 @@
 #include "TempTree.h"
 #include "core/SongDeletion.h"
 #include "core/SongFiles.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace Qt::StringLiterals;
 using vaskord::DeletionCounts;
@@ -206,20 +207,25 @@ class DeleteSongFileTest : public testing::TestWithParam<FileCase> {};
 
 TEST_P(DeleteSongFileTest, RemovesOnlyAWritableFileOrALinkToOne) {
     const FileCase& c = GetParam();
-    if (c.needsNonRoot && runningAsRoot()) {
-        GTEST_SKIP() << "root may unlink in any folder";
-    }
-    TempTree t;
-    ASSERT_TRUE(t.isValid());
-    t.file(u"target/歌.mpg"_s);
-    const QString relative = c.make(t);
+    const auto check = [&c] {
+        TempTree t;
+        ASSERT_TRUE(t.isValid());
+        t.file(u"target/歌.mpg"_s);
+        const QString relative = c.make(t);
 
-    EXPECT_EQ(vaskord::deleteSongFile(relative.isEmpty() ? QString() : t.path(relative)),
-              c.deleted);
-    if (!relative.isEmpty()) {
-        EXPECT_EQ(t.holds(relative), !c.deleted);
+        EXPECT_EQ(vaskord::deleteSongFile(relative.isEmpty() ? QString() : t.path(relative)),
+                  c.deleted);
+        if (!relative.isEmpty()) {
+            EXPECT_EQ(t.holds(relative), !c.deleted);
+        }
+        EXPECT_TRUE(t.holds(u"target/歌.mpg"_s)) << "a link's target is never touched";
+    };
+    // Root may unlink in any folder.
+    if (c.needsNonRoot) {
+        vaskord::test::asUnprivileged(check);
+    } else {
+        check();
     }
-    EXPECT_TRUE(t.holds(u"target/歌.mpg"_s)) << "a link's target is never touched";
 }
 
 const FileCase kFileCases[] = {
@@ -432,8 +438,9 @@ const KeepCase kKeepCases[] = {
     {"HardLinkToTheLibrary",
      [](TempTree& t) {
          t.folder(u"songs"_s);
-         ::link(QFile::encodeName(t.path(u"lib/歌库.mdb"_s)).constData(),
-                QFile::encodeName(t.path(u"songs/1.mpg"_s)).constData());
+         EXPECT_EQ(::link(QFile::encodeName(t.path(u"lib/歌库.mdb"_s)).constData(),
+                          QFile::encodeName(t.path(u"songs/1.mpg"_s)).constData()),
+                   0);
      },
      false},
     {"SymbolicLinkToTheLibrary",
@@ -497,22 +504,28 @@ void PrintTo(const OpenCase& row, std::ostream* os) {
 class FolderHandleTest : public testing::TestWithParam<OpenCase> {};
 
 TEST_P(FolderHandleTest, OpensOnceOrSaysWhyNot) {
-    if (GetParam().needsNonRoot && runningAsRoot()) {
-        GTEST_SKIP() << "root searches any folder";
-    }
-    TempTree t;
-    ASSERT_TRUE(t.isValid());
-    const QString folder = t.path(GetParam().make(t));
-    vaskord::SongFolderHandles handles;
-    const int fd = handles.open(folder);
-    EXPECT_EQ(handles.open(folder), fd) << "opened once";
-    if (GetParam().why.isEmpty()) {
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(handles.openError(folder), 0);
+    const OpenCase& c = GetParam();
+    const auto check = [&c] {
+        TempTree t;
+        ASSERT_TRUE(t.isValid());
+        const QString folder = t.path(c.make(t));
+        vaskord::SongFolderHandles handles;
+        const int fd = handles.open(folder);
+        EXPECT_EQ(handles.open(folder), fd) << "opened once";
+        if (c.why.isEmpty()) {
+            EXPECT_GE(fd, 0);
+            EXPECT_EQ(handles.openError(folder), 0);
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(vaskord::folderUnsearchableText(folder, handles.openError(folder)),
+                      u"无法查找歌曲路径 "_s + folder + u": "_s + c.why);
+        }
+    };
+    // Root searches any folder.
+    if (c.needsNonRoot) {
+        vaskord::test::asUnprivileged(check);
     } else {
-        EXPECT_EQ(fd, -1);
-        EXPECT_EQ(vaskord::folderUnsearchableText(folder, handles.openError(folder)),
-                  u"无法查找歌曲路径 "_s + folder + u": "_s + GetParam().why);
+        check();
     }
 }
 

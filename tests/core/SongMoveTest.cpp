@@ -8,7 +8,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "ScratchMount.h"
+#include "tests/support/ScratchMount.h"
 #include "TempTree.h"
 #include "core/SongMove.h"
 #include "tests/CaseName.h"

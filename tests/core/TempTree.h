@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +37,10 @@ public:
     void folder(const QString& relative) { QDir().mkpath(path(relative)); }
     void link(const QString& relative, const QString& target) {
         QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-        ::symlink(QFile::encodeName(target).constData(),
-                  QFile::encodeName(path(relative)).constData());
+        EXPECT_EQ(::symlink(QFile::encodeName(target).constData(),
+                            QFile::encodeName(path(relative)).constData()),
+                  0)
+            << qPrintable(relative);
     }
     void setMode(const QString& relative, mode_t mode) {
         ::chmod(QFile::encodeName(path(relative)).constData(), mode);
@@ -58,7 +61,3 @@ private:
     QTemporaryDir m_dir;
     QStringList m_lockedFolders;
 };
-
-inline bool runningAsRoot() {
-    return ::geteuid() == 0;
-}
