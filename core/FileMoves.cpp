@@ -99,7 +99,9 @@ int copyFileAt(int fromDir, const std::string& name, const struct stat& st, int 
     }
     if (error == 0) {
         // Owner and times are kept where the system lets us; the rights always.
-        (void)::fchown(target.get(), st.st_uid, st.st_gid);
+        if (::fchown(target.get(), st.st_uid, st.st_gid) != 0) {
+            // Only root gives a file away: the copy stays the mover's.
+        }
         if (::fchmod(target.get(), st.st_mode & 07777) != 0) {
             error = errno;
         }
