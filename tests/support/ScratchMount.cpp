@@ -4,35 +4,58 @@
 
 #include "tests/support/ScratchMount.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
+#include <cstdlib>
 
 namespace vaskord::test {
 namespace {
 
-// Private from "/" down; in a chroot, whose root need not be a mount point,
-// from the nearest mount point above the folder, which is all a mount on
-// the folder can propagate through.
-bool privateNamespaceFor(const QByteArray& path) {
-    static const bool unshared = ::unshare(CLONE_NEWNS) == 0;
-    if (!unshared) {
+bool makePrivate(const char* folder) {
+    return ::mount(nullptr, folder, nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// In a chroot whose root is a plain folder, "/" is no mount point and the
+// mount holding it lies outside, where a tmpfs below it would show in the
+// system's namespace too. Root may step out of its chroot: in the new
+// namespace it makes the real root private, then goes back in. `inside` is
+// any folder below the chroot's root.
+bool makeRealRootPrivate(const char* inside) {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
         return false;
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
-        return true;
+    const int chrootRoot = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (chrootRoot < 0) {
+        return false;
     }
-    QByteArray folder = path;
-    while (folder.size() > 1) {
-        if (::mount(nullptr, folder.constData(), nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
-            return true;
-        }
-        const qsizetype slash = folder.lastIndexOf('/');
-        folder.truncate(slash > 0 ? slash : 1);
+    // A chroot to a folder one is not in leaves ".." free to climb.
+    bool done = ::chdir("/") == 0 && ::chroot(inside) == 0;
+    for (int up = 0; done && up < 256; ++up) {
+        done = ::chdir("..") == 0;
     }
-    return false;
+    done = done && ::chroot(".") == 0 && makePrivate("/");
+    const bool back = ::fchdir(chrootRoot) == 0 && ::chroot(".") == 0 && ::chdir(cwd) == 0;
+    ::close(chrootRoot);
+    if (!back) {
+        std::abort();  // the test would go on in the wrong root
+    }
+    return done;
+}
+
+// Private from "/" down, so no mount of the test is seen outside it.
+bool privateNamespace(const QByteArray& inside) {
+    static const bool unshared = ::unshare(CLONE_NEWNS) == 0;
+    static bool ready = false;
+    if (unshared && !ready) {
+        ready = makePrivate("/") || makeRealRootPrivate(inside.constData());
+    }
+    return ready;
 }
 
 }  // namespace
@@ -45,7 +68,7 @@ ScratchMount::~ScratchMount() {
 
 bool ScratchMount::mount(const QString& path, qint64 bytes, bool readOnly) {
     const QByteArray where = QFile::encodeName(path);
-    if (!privateNamespaceFor(where)) {
+    if (!privateNamespace(where)) {
         return false;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
