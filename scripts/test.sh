@@ -23,7 +23,7 @@ run_tests() {
   local name=$1 skipped count
   shift
   ctest "$@" --output-on-failure 2>&1 | tee "$logs/$name.log"
-  skipped=$(sed -n 's/^ *[0-9]* - \(.*\) (Skipped)$/\1/p' "$logs/$name.log")
+  skipped=$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$logs/$name.log")
   count=$(grep -c . <<<"$skipped" || true)
   echo "Skipped tests ($name): $count"
   [ "$count" -eq 0 ] || sed 's/^/  /' <<<"$skipped"
