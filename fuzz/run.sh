@@ -7,6 +7,8 @@
 #     restore (seeds and dictionaries in fuzz/seeds/)
 #   VASKORD_FUZZ_MAX_LEN: largest input of the library target, default 300000;
 #   larger seeds are cut, which tries the truncation checks.
+#   VASKORD_FUZZ_TIMEOUT: seconds one input may take, default 20; raise it on
+#   a busy machine, where a niced run waits longer than that for the CPU.
 set -euo pipefail
 build=$(cd "${1:?build directory configured with -DVASKORD_FUZZ=ON}" && pwd)
 seconds=${2:-600}
@@ -16,7 +18,7 @@ seeds=$here/seeds
 corpus=$build/fuzz-corpus
 [ "$target" = library ] || corpus+="-$target"
 mkdir -p "$corpus"
-options=(-timeout=20 -rss_limit_mb=4096 -close_fd_mask=2 -print_final_stats=1
+options=(-timeout="${VASKORD_FUZZ_TIMEOUT:-20}" -rss_limit_mb=4096 -close_fd_mask=2 -print_final_stats=1
          -max_total_time="$seconds" -artifact_prefix="$build/$target-")
 
 # One seed file per line of a seed list, with an optional leading byte.
