@@ -100,7 +100,8 @@ QString helpText() {
   vaskord-cli delete 歌库文件 --folder 目录 [--folder 目录 ...] [条件]
                      [--move-to 保存目录 | --trash] --yes
   vaskord-cli restore 保存目录
-  vaskord-cli restore --trash [歌曲文件 ...]
+  vaskord-cli restore --trash --folder 目录 [--folder 目录 ...]
+  vaskord-cli restore --trash 歌曲文件 [歌曲文件 ...]
   vaskord-cli --help | --version
 
 命令:
@@ -110,7 +111,10 @@ QString helpText() {
   delete  先像 find 一样列出歌曲, 再删除所列的全部歌曲文件, 并写出删除统计和释放的空间。
           不加 --yes 时不删除任何文件。只读文件不删除, 计为失败。
   restore 把 --move-to 移走的文件按保存目录中的移动记录放回原处, 或 (--trash)
-          把回收站中的歌曲文件放回原处; 从不覆盖已有文件, 每个文件输出一行 JSON。
+          把回收站中原在所给目录 (--folder) 或所给路径的歌曲文件放回原处;
+          从不覆盖已有文件, 每个文件输出一行 JSON。只恢复本程序移走时可能写下的
+          记录: 原路径须是 .mpg 文件的绝对路径, 不含链接; 保存的文件须是普通文件,
+          且大小和修改时间与移动时的记录相符; 其余一律拒绝并说明原因。
 
 条件:
   --count N       点播量 < N, N 为 1 到 100 的整数 (默认 1)
@@ -185,6 +189,9 @@ Invocation parseCommandLine(const QStringList& arguments) {
     }
     if (command == u"restore"_s) {
         for (const QCommandLineOption* option : options.query()) {
+            if (option == &options.folder && parser.isSet(options.trash)) {
+                continue;
+            }
             if (parser.isSet(*option)) {
                 return usage(u"restore 命令不接受选项 --"_s + option->names().constFirst() + u'。');
             }
@@ -197,6 +204,18 @@ Invocation parseCommandLine(const QStringList& arguments) {
                     return usage(u"歌曲文件路径不能为空。"_s);
                 }
                 invocation.restoreFiles << QDir::current().absoluteFilePath(file);
+            }
+            for (const QString& folder : parser.values(options.folder)) {
+                if (folder.isEmpty()) {
+                    return usage(u"歌曲路径 (--folder) 不能为空。"_s);
+                }
+                invocation.restoreFolders << QDir::current().absoluteFilePath(folder);
+            }
+            // Every trash of every mount is too far to reach: the operator
+            // says which songs.
+            if (invocation.restoreFiles.isEmpty() && invocation.restoreFolders.isEmpty()) {
+                return usage(
+                    u"restore --trash 需要 --folder 歌曲路径 或 歌曲文件, 说明恢复哪些歌曲。"_s);
             }
             return invocation;
         }

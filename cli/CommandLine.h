@@ -32,7 +32,8 @@ struct Invocation {
     // they come back. An empty moveTo and no trash: delete deletes.
     QString moveTo;
     bool trash = false;
-    QStringList restoreFiles;  // restore --trash: only these original paths
+    QStringList restoreFiles;    // restore --trash: these original paths
+    QStringList restoreFolders;  // restore --trash --folder: songs trashed from these
 };
 
 Invocation parseCommandLine(const QStringList& arguments);

@@ -47,7 +47,9 @@ extern "C" void requestStop(int signal) {
 
 // From here on an interrupt, a kill or a closed terminal lets the deletion
 // finish the file at hand and report what it did. SA_RESTART: writing the
-// list goes on undisturbed.
+// list goes on undisturbed. Until then nothing is half done, and the signal
+// ends the run at once, whatever it waits for (a keeping folder or library
+// on a hung mount).
 void catchStopSignals() {
     struct sigaction action {};
     action.sa_handler = requestStop;
@@ -114,9 +116,6 @@ int runFindOrDelete(const Invocation& invocation) {
     if (invocation.showSql) {
         writeErr(plan.sql);
     }
-    if (invocation.command == Command::Delete) {
-        catchStopSignals();
-    }
     // A keeping folder that cannot take the files stops the run before the
     // library is even read.
     std::unique_ptr<SongDisposal> disposal;
@@ -133,6 +132,9 @@ int runFindOrDelete(const Invocation& invocation) {
     qrySong.setSql(plan.sql);
     qrySong.open();
     const int recordCount = qrySong.recordCount();
+    if (invocation.command == Command::Delete) {
+        catchStopSignals();
+    }
 
     ListedSongFiles listed;
     int matched = 0;
@@ -181,33 +183,23 @@ int runFindOrDelete(const Invocation& invocation) {
     if (const auto library = sysset.conDB.libraryFileId()) {
         pass.keep.push_back(*library);
     }
-    qint64 freed = 0;
-    if (disposal) {
-        // Says why a file stays where it is, which the counts alone cannot.
-        pass.dispose = [&disposal](int folderFd, const std::string& name, const struct stat& file) {
-            const Disposal outcome = disposal->dispose(folderFd, name, file);
-            if (outcome == Disposal::Refused && !disposal->failureReason().isEmpty()) {
-                const std::string folder = files::folderRealPath(folderFd);
-                writeErr(u"未能移走 "_s +
-                         QFile::decodeName(QByteArray::fromStdString((folder == "/" ? "" : folder) +
-                                                                     '/' + name)) +
-                         u": "_s + disposal->failureReason());
-            }
-            return outcome;
-        };
-    }
-    pass.dispose = countingFreedBytes(pass.dispose, &freed);
+    pass.disposal = disposal.get();
+    // Says why a file stays where it is, which the counts alone cannot.
+    const QString notTaken = disposal ? u"未能移走 "_s : u"未能删除 "_s;
+    pass.refused = [&notTaken](const QString& path, const QString& reason) {
+        writeErr(notTaken + path + u": "_s + reason);
+    };
     pass.stopRequested = [] { return g_stopSignal != 0; };
     const DeletionCounts counts = deleteTickedSongFiles(listed, finder.folderHandles(), pass);
     if (!invocation.moveTo.isEmpty()) {
         writeErr(movingSummary(counts));
-        writeErr(movedTotal(freed));
+        writeErr(movedTotal(counts.takenBytes));
     } else if (invocation.trash) {
         writeErr(trashingSummary(counts));
-        writeErr(trashedTotal(freed));
+        writeErr(trashedTotal(counts.takenBytes));
     } else {
         writeErr(deletionSummary(counts));
-        writeErr(freedTotal(freed));
+        writeErr(freedTotal(counts.freedBytes));
     }
     if (g_stopSignal != 0) {
         return 128 + g_stopSignal;
@@ -226,6 +218,10 @@ int runFindOrDelete(const Invocation& invocation) {
 // Puts moved or trashed files back; one JSON line per file, then the counts.
 int runRestore(const Invocation& invocation) {
     const auto report = [](const RestoredSong& song) {
+        if (song.brokenRecord) {
+            writeErr(song.reason);
+            return;
+        }
         const auto text = [](const std::string& bytes) {
             return data::Value(QFile::decodeName(QByteArray::fromStdString(bytes)));
         };
@@ -240,9 +236,10 @@ int runRestore(const Invocation& invocation) {
             });
         writeOut(line);
     };
-    const RestoreCounts counts = invocation.trash
-                                     ? restoreTrashedSongs(invocation.restoreFiles, report)
-                                     : restoreMovedSongs(invocation.moveTo, report);
+    const RestoreCounts counts =
+        invocation.trash
+            ? restoreTrashedSongs(invocation.restoreFolders, invocation.restoreFiles, report)
+            : restoreMovedSongs(invocation.moveTo, report);
     writeErr(restoreSummary(counts));
     return counts.failed == 0 ? kExitDone : kExitFailed;
 }

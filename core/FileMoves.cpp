@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -40,45 +41,82 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Copies a regular file or a link to toDir/toName, created anew. Returns 0 or
-// the errno of the step that failed, after removing whatever it had made.
-int copyFileAt(int fromDir, const std::string& name, const struct stat& st, int toDir,
-               const std::string& toName) {
-    if (S_ISLNK(st.st_mode)) {
-        std::vector<char> target(static_cast<size_t>(st.st_size) + 2);
-        const ssize_t length = ::readlinkat(fromDir, name.c_str(), target.data(), target.size());
-        if (length < 0) {
-            return errno;
-        }
-        if (static_cast<size_t>(length) >= target.size() - 1) {
-            return ENAMETOOLONG;  // the link changed under us
-        }
-        target[static_cast<size_t>(length)] = '\0';
-        if (::symlinkat(target.data(), toDir, toName.c_str()) != 0) {
-            return errno;
-        }
-        return ::fsync(toDir) == 0 || errno == EINVAL ? 0 : errno;
+// The source as it was when its copy began, against what the name holds now.
+bool unchanged(const struct stat& a, const struct stat& b) {
+    return sameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Never ends in ".mpg", so neither a listing nor a restore takes it for a song.
+std::string temporaryName(const std::string& name) {
+    static unsigned counter = 0;
+    return '.' + name.substr(0, 180) + ".vaskord-" + std::to_string(::getpid()) + '-' +
+           std::to_string(++counter);
+}
+
+int copyLink(int fromDir, const std::string& name, const struct stat& st, Copy* copy) {
+    std::vector<char> target(static_cast<size_t>(st.st_size) + 2);
+    const ssize_t length = ::readlinkat(fromDir, name.c_str(), target.data(), target.size());
+    if (length < 0) {
+        return errno;
     }
-    if (!S_ISREG(st.st_mode)) {
-        return EINVAL;
+    if (static_cast<size_t>(length) >= target.size() - 1) {
+        return ESTALE;  // the link changed under us
     }
-    Fd source(::openat(fromDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat opened {};
+    target[static_cast<size_t>(length)] = '\0';
+    if (::fstatat(fromDir, name.c_str(), &copy->source, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (!sameFile(copy->source, st)) {
+        return ESTALE;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        copy->temp = temporaryName(copy->final);
+        if (::symlinkat(target.data(), copy->to.get(), copy->temp.c_str()) == 0) {
+            const std::array<timespec, 2> times = {st.st_atim, st.st_mtim};
+            (void)::utimensat(copy->to.get(), copy->temp.c_str(), times.data(),
+                              AT_SYMLINK_NOFOLLOW);
+            return 0;
+        }
+        const int error = errno;
+        copy->temp.clear();
+        if (error != EEXIST) {
+            return error;
+        }
+    }
+    return EEXIST;
+}
+
+int copyData(int fromDir, const std::string& name, const struct stat& st, bool sync, Copy* copy) {
+    // O_NONBLOCK: a FIFO that took the name since the check cannot hang us.
+    Fd source(::openat(fromDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!source.valid()) {
         return errno;
     }
-    if (::fstat(source.get(), &opened) != 0) {
+    if (::fstat(source.get(), &copy->source) != 0) {
         return errno;
     }
-    if (!sameFile(opened, st)) {
+    if (!sameFile(copy->source, st) || !S_ISREG(copy->source.st_mode)) {
         return ESTALE;  // another file took the name since it was listed
     }
-    Fd target(::openat(toDir, toName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0600));
-    if (!target.valid()) {
-        return errno;
+    Fd target;
+    for (int attempt = 0; attempt < 100 && !target.valid(); ++attempt) {
+        copy->temp = temporaryName(copy->final);
+        target = Fd(::openat(copy->to.get(), copy->temp.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!target.valid()) {
+            const int error = errno;
+            copy->temp.clear();  // someone else's, or nothing
+            if (error != EEXIST) {
+                return error;
+            }
+        }
     }
-    int error = 0;
+    if (!target.valid()) {
+        return EEXIST;
+    }
+    const struct stat& from = copy->source;
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
@@ -86,45 +124,28 @@ int copyFileAt(int fromDir, const std::string& name, const struct stat& st, int 
             continue;
         }
         if (got < 0) {
-            error = errno;
-            break;
+            return errno;
         }
         if (got == 0) {
             break;
         }
         if (!writeAll(target.get(), buffer.data(), static_cast<size_t>(got))) {
-            error = errno;
-            break;
+            return errno;
         }
     }
-    if (error == 0) {
-        // Owner and times are kept where the system lets us; the rights always.
-        if (::fchown(target.get(), st.st_uid, st.st_gid) != 0) {
-            // Only root gives a file away: the copy stays the mover's.
-        }
-        if (::fchmod(target.get(), st.st_mode & 07777) != 0) {
-            error = errno;
-        }
+    // Owner and times are kept where the system lets us; the rights always.
+    if (::fchown(target.get(), from.st_uid, from.st_gid) != 0) {
+        // Only root gives a file away: the copy stays the mover's.
     }
-    if (error == 0) {
-        const std::array<timespec, 2> times = {st.st_atim, st.st_mtim};
-        (void)::futimens(target.get(), times.data());
-        // The copy must be on the disk before the only other copy goes.
-        if (::fsync(target.get()) != 0) {
-            error = errno;
-        }
+    if (::fchmod(target.get(), from.st_mode & 07777) != 0) {
+        return errno;
     }
-    if (error == 0 && ::close(target.release()) != 0) {
-        error = errno;
+    const std::array<timespec, 2> times = {from.st_atim, from.st_mtim};
+    (void)::futimens(target.get(), times.data());
+    if (sync && ::fsync(target.get()) != 0) {
+        return errno;
     }
-    if (error == 0 && ::fsync(toDir) != 0 && errno != EINVAL) {
-        error = errno;
-    }
-    if (error != 0) {
-        target.reset();
-        ::unlinkat(toDir, toName.c_str(), 0);
-    }
-    return error;
+    return ::close(target.release()) == 0 ? 0 : errno;
 }
 
 bool isHex(char c) {
@@ -173,6 +194,87 @@ Fd openFolderChain(int base, const std::vector<std::string>& names, bool create,
     return current;
 }
 
+int copyToTemporary(int fromDir, const std::string& name, const struct stat& st, int toDir,
+                    const std::string& toName, bool sync, Copy* copy) {
+    copy->from = Fd(::fcntl(fromDir, F_DUPFD_CLOEXEC, 0));
+    copy->to = Fd(::fcntl(toDir, F_DUPFD_CLOEXEC, 0));
+    if (!copy->from.valid() || !copy->to.valid()) {
+        return errno;
+    }
+    copy->name = name;
+    copy->final = toName;
+    copy->named = false;
+    const int error = S_ISLNK(st.st_mode)   ? copyLink(fromDir, name, st, copy)
+                      : S_ISREG(st.st_mode) ? copyData(fromDir, name, st, sync, copy)
+                                            : EINVAL;
+    if (error != 0) {
+        dropCopy(*copy);
+    }
+    return error;
+}
+
+int nameCopy(Copy& copy) {
+    int error = 0;
+    if (::renameat2(copy.to.get(), copy.temp.c_str(), copy.to.get(), copy.final.c_str(),
+                    RENAME_NOREPLACE) == 0) {
+        copy.named = true;
+        return 0;
+    }
+    error = errno;
+    // Some file systems know no "no replace" flag; a hard link never replaces.
+    if (error == EINVAL) {
+        if (::linkat(copy.to.get(), copy.temp.c_str(), copy.to.get(), copy.final.c_str(), 0) == 0) {
+            ::unlinkat(copy.to.get(), copy.temp.c_str(), 0);
+            copy.named = true;
+            return 0;
+        }
+        error = errno;
+    }
+    dropCopy(copy);
+    return error;
+}
+
+int unlinkOriginal(const Copy& copy) {
+    struct stat now {};
+    if (::fstatat(copy.from.get(), copy.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    // Rule 6: a write to the original during the copy would be lost with it.
+    if (!unchanged(now, copy.source)) {
+        return ESTALE;
+    }
+    return ::unlinkat(copy.from.get(), copy.name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+void dropCopy(Copy& copy) {
+    if (copy.to.valid()) {
+        const std::string& name = copy.named ? copy.final : copy.temp;
+        if (!name.empty()) {
+            ::unlinkat(copy.to.get(), name.c_str(), 0);
+        }
+    }
+    copy.named = false;
+    copy.temp.clear();
+}
+
+int syncFileSystems(const std::vector<int>& fds) {
+    std::vector<dev_t> done;
+    for (const int fd : fds) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) {
+            return errno;
+        }
+        if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) {
+            continue;
+        }
+        if (::syncfs(fd) != 0) {
+            return errno;
+        }
+        done.push_back(st.st_dev);
+    }
+    return 0;
+}
+
 MoveResult moveFileAt(int fromDir, const std::string& name, const struct stat& st, int toDir,
                       const std::string& toName, const std::function<void()>& beforeOriginalGoes,
                       int* error) {
@@ -213,30 +315,33 @@ MoveResult moveFileAt(int fromDir, const std::string& name, const struct stat& s
             return fail(errno);
         }
     }
-    if (const int copyError = copyFileAt(fromDir, name, st, toDir, toName); copyError != 0) {
-        return fail(copyError);
+    // Rule 5: a clash is known before a byte is copied.
+    if (exists(toDir, toName)) {
+        return fail(EEXIST);
     }
-    auto dropCopy = [&] { ::unlinkat(toDir, toName.c_str(), 0); };
+    Copy copy;
+    if (const int code = copyToTemporary(fromDir, name, st, toDir, toName, true, &copy);
+        code != 0) {
+        return fail(code);
+    }
+    if (const int code = nameCopy(copy); code != 0) {
+        return fail(code);
+    }
+    if (::fsync(toDir) != 0 && errno != EINVAL) {
+        const int code = errno;
+        dropCopy(copy);
+        return fail(code);
+    }
     try {
         if (!announced) {
             beforeOriginalGoes();
         }
     } catch (...) {
-        dropCopy();
+        dropCopy(copy);
         throw;
     }
-    // Unlink only the file that was copied, not one that took its name since.
-    struct stat now {};
-    int code = 0;
-    if (::fstatat(fromDir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-        code = errno;
-    } else if (!sameFile(now, st)) {
-        code = ESTALE;
-    } else if (::unlinkat(fromDir, name.c_str(), 0) != 0) {
-        code = errno;
-    }
-    if (code != 0) {
-        dropCopy();
+    if (const int code = unlinkOriginal(copy); code != 0) {
+        dropCopy(copy);
         return fail(code == EEXIST ? ESTALE : code);
     }
     return MoveResult::Moved;

@@ -40,13 +40,6 @@ private:
     int m_fd = -1;
 };
 
-// Operators protect a song by taking away every write right. Linux lets the
-// owner of the folder (and root) remove such a file anyway, so every way of
-// taking a file out of its folder checks this first.
-inline bool isWriteProtected(const struct stat& st) {
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 // Opens a folder by path as the kernel resolves it (links followed).
 Fd openFolder(const std::string& path);
 
@@ -61,12 +54,42 @@ enum class MoveResult {
     Failed,  // the original is where it was (errno of the step that failed in error)
 };
 
+// A copy across file systems, from its temporary name to the original's
+// unlink (rule 6 of core/SafetyRules.h). Holds its own handles of both
+// folders, so it outlives the caller's.
+struct Copy {
+    Fd from;
+    Fd to;
+    std::string name;       // in `from`
+    std::string temp;       // in `to`, until named
+    std::string final;      // in `to`
+    struct stat source {};  // the original when the copy began
+    bool named = false;
+};
+
+// Copies fromDir/name (a regular file or a link, described by `st`) into
+// toDir under a temporary name, with the original's rights, owner and times;
+// with `sync` the copy is on disk when this returns, else the caller syncs
+// the file system before naming it. 0 or the errno of the failed step, after
+// removing what it made.
+int copyToTemporary(int fromDir, const std::string& name, const struct stat& st, int toDir,
+                    const std::string& toName, bool sync, Copy* copy);
+// Gives a durable copy its name, never replacing anything: 0, EEXIST or errno;
+// the temporary is removed unless named.
+int nameCopy(Copy& copy);
+// Unlinks the original if it is still the file that was copied: 0, ESTALE
+// when it changed meanwhile, or errno. The original stays on any error.
+int unlinkOriginal(const Copy& copy);
+// Removes the copy under whichever name it has.
+void dropCopy(Copy& copy);
+// One syncfs per file system among the open handles `fds`: 0 or errno.
+int syncFileSystems(const std::vector<int>& fds);
+
 // Moves fromDir/name (described by st) to toDir/toName, never replacing
-// anything. On one file system a rename; across file systems a copy that is
-// synced to disk before the original is unlinked, and no unlink when the copy
-// failed. `beforeOriginalGoes` runs once the move is certain to be attempted
-// and before the original can disappear; if it throws, the original stays and
-// any copy is removed.
+// anything. On one file system a rename; across file systems a copy made as
+// rule 6 says, then the original's unlink. `beforeOriginalGoes` runs once the
+// move is certain to be attempted and before the original can disappear; if it
+// throws, the original stays and any copy is removed.
 MoveResult moveFileAt(int fromDir, const std::string& name, const struct stat& st, int toDir,
                       const std::string& toName, const std::function<void()>& beforeOriginalGoes,
                       int* error);

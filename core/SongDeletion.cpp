@@ -4,6 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <functional>
+
+#include "core/SongDisposal.h"
 
 using namespace Qt::StringLiterals;
 
@@ -14,39 +19,19 @@ Disposal unlinkSongFile(int folderFd, const std::string& name, const struct stat
 }
 
 Disposal disposeSongFileAt(int folderFd, const std::string& name, const DisposeSongFile& dispose,
-                           const std::vector<FileId>& keep) {
-    // A NUL would cut the name short in the system call; a "/" or ".." would
-    // leave the folder.
-    if (folderFd < 0 || name.empty() || name == "." || name == ".." ||
-        name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+                           const std::vector<FileId>& keep, QString* reason) {
+    const rules::Checked checked = rules::check(rules::Way::Unlink, folderFd, name, {}, keep);
+    if (!checked.allowed()) {
+        if (reason != nullptr) {
+            *reason = checked.refusal;
+        }
         return Disposal::Refused;
     }
-    struct stat entry {};
-    if (::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Disposal::Refused;
+    const Disposal outcome = dispose(folderFd, name, checked.file);
+    if (outcome == Disposal::Refused && reason != nullptr) {
+        *reason = systemErrorText(errno);
     }
-    // The same view of the file as the lookup had: a link counts as its
-    // target, so a link to a folder or to a protected file is refused like the
-    // target, and only the link itself is removed.
-    struct stat file = entry;
-    if (S_ISLNK(entry.st_mode) && ::fstatat(folderFd, name.c_str(), &file, 0) != 0) {
-        return Disposal::Refused;
-    }
-    if (!S_ISREG(file.st_mode)) {
-        return Disposal::Refused;
-    }
-    // Operators protect songs by taking away every write right; Linux would
-    // delete such a file anyway (the folder's rights decide), so refuse here.
-    if ((file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return Disposal::Refused;
-    }
-    const auto kept = [&keep](const struct stat& st) {
-        return std::find(keep.begin(), keep.end(), FileId::of(st)) != keep.end();
-    };
-    if (kept(entry) || kept(file)) {
-        return Disposal::Refused;
-    }
-    return dispose(folderFd, name, file);
+    return outcome;
 }
 
 bool deleteSongFile(const QString& path) {
@@ -59,37 +44,131 @@ bool deleteSongFile(const QString& path) {
                              unlinkSongFile) == Disposal::Done;
 }
 
-DeletionCounts deleteTickedSongFiles(TickedRows& rows, SongFolderHandles& folders,
-                                     const DeletionPass& pass) {
-    DeletionCounts counts;
-    // Last to first, so removing a row leaves the indexes still to visit valid.
-    for (int row = rows.count() - 1; row >= 0; --row) {
-        if (!rows.isTicked(row)) {
-            continue;
+namespace {
+
+// One file handed to the pass's way, until its outcome is known.
+struct Handed {
+    int row = 0;
+    QString path;
+    struct stat entry {};
+};
+
+class Pass {
+public:
+    Pass(TickedRows& rows, SongFolderHandles& folders, const DeletionPass& pass)
+        : m_rows(rows), m_folders(folders), m_pass(pass) {}
+
+    DeletionCounts run() {
+        for (int row = m_rows.count() - 1; row >= 0; --row) {
+            if (!m_rows.isTicked(row)) {
+                continue;
+            }
+            if (m_pass.stopRequested && m_pass.stopRequested()) {
+                break;
+            }
+            ++m_counts.ticked;
+            try {
+                hand(row);
+            } catch (...) {
+                ++m_counts.faulted;
+            }
+            settle(false);
         }
-        if (pass.stopRequested && pass.stopRequested()) {
-            break;
+        settle(true);
+        // A batch settles after later rows were handed, so rows go only once
+        // the pass is over, last first, and every index stays valid till then.
+        std::sort(m_gone.begin(), m_gone.end(), std::greater<>());
+        for (const int row : m_gone) {
+            m_rows.removeRow(row);
         }
-        ++counts.ticked;
-        Disposal outcome = Disposal::Refused;
+        return m_counts;
+    }
+
+private:
+    void hand(int row) {
+        Handed handed{row, m_rows.path(row), {}};
+        const std::optional<SongFilePlace> place = songFilePlace(handed.path);
+        if (!place) {
+            outcome(handed, Disposal::Refused, u"不是文件夹中的文件"_s);
+            return;
+        }
+        const int folder = m_folders.open(place->folder);
+        if (folder < 0) {
+            outcome(handed, Disposal::Refused, systemErrorText(m_folders.openError(place->folder)));
+            return;
+        }
+        const std::string name = place->name.toStdString();
+        const rules::Checked checked = rules::check(wayOfPass(), folder, name, {}, m_pass.keep);
+        if (!checked.allowed()) {
+            outcome(handed, Disposal::Refused, checked.refusal);
+            return;
+        }
+        handed.entry = checked.entry;
+        if (m_pass.disposal != nullptr) {
+            const Disposal result = m_pass.disposal->disposeInBatch(folder, name, checked.file);
+            if (result == Disposal::Pending) {
+                m_pending.push_back(std::move(handed));
+            } else {
+                outcome(handed, result, m_pass.disposal->failureReason());
+            }
+            return;
+        }
+        const Disposal result = m_pass.dispose(folder, name, checked.file);
+        const int error = errno;
+        outcome(handed, result, result == Disposal::Refused ? systemErrorText(error) : QString());
+    }
+
+    rules::Way wayOfPass() const {
+        return m_pass.disposal != nullptr ? m_pass.disposal->way() : rules::Way::Unlink;
+    }
+
+    void settle(bool all) {
+        if (m_pass.disposal == nullptr || m_pending.empty()) {
+            return;
+        }
         try {
-            const std::optional<SongFilePlace> place = songFilePlace(rows.path(row));
-            if (place) {
-                outcome = disposeSongFileAt(folders.open(place->folder), place->name.toStdString(),
-                                            pass.dispose, pass.keep);
+            for (const SongDisposal::Settled& settled : m_pass.disposal->settle(all)) {
+                if (m_pending.empty()) {
+                    break;
+                }
+                outcome(m_pending.front(), settled.outcome, settled.reason);
+                m_pending.pop_front();
             }
         } catch (...) {
-            ++counts.faulted;
-            continue;
-        }
-        if (outcome == Disposal::Done) {
-            ++counts.deleted;
-            rows.removeRow(row);
-        } else {
-            ++counts.failed;
+            m_counts.faulted += static_cast<int>(m_pending.size());
+            m_pending.clear();
         }
     }
-    return counts;
+
+    void outcome(const Handed& handed, Disposal result, const QString& reason) {
+        if (result == Disposal::Done) {
+            ++m_counts.deleted;
+            m_counts.freedBytes += rules::freedBytes(handed.entry);
+            if (S_ISREG(handed.entry.st_mode)) {
+                m_counts.takenBytes += handed.entry.st_size;
+            }
+            m_gone.push_back(handed.row);
+            return;
+        }
+        ++m_counts.failed;
+        if (m_pass.refused) {
+            m_pass.refused(handed.path, reason);
+        }
+    }
+
+    TickedRows& m_rows;
+    SongFolderHandles& m_folders;
+    const DeletionPass& m_pass;
+    DeletionCounts m_counts;
+    std::deque<Handed> m_pending;
+    std::vector<int> m_gone;
+};
+
+}  // namespace
+
+DeletionCounts deleteTickedSongFiles(TickedRows& rows, SongFolderHandles& folders,
+                                     const DeletionPass& pass) {
+    return Pass(rows, folders, pass).run();
 }
 
 DeletionCounts deleteTickedSongFiles(TickedRows& rows, const DeletionPass& pass) {

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/SafetyRules.h"
 #include "core/SongFolderHandles.h"
 
 namespace vaskord {
+
+class SongDisposal;
 
 // The prompts of the two list buttons when the result list has no rows.
 inline constexpr char kPromptEmptyListCannotSelect[] = "歌曲列表为空,不能选择!";
@@ -18,7 +21,8 @@ inline constexpr char kPromptEmptyListCannotDelete[] = "歌曲列表为空,不�
 // What became of one song file handed to a disposal action.
 enum class Disposal {
     Done,     // the file is gone from its folder
-    Refused,  // the file system refused; the file stays
+    Refused,  // refused or failed; the file stays
+    Pending,  // part of a batch a SongDisposal settles later
 };
 
 // Disposes of one song file that passed every check: the entry `name` in the
@@ -32,11 +36,11 @@ using DisposeSongFile =
 // name has become one since the check.
 Disposal unlinkSongFile(int folderFd, const std::string& name, const struct stat& file);
 
-// Checks the entry `name` in the folder open as `folderFd` and hands it to
-// `dispose`. Refuses when the name is missing, names no regular file (a link
-// counts as its target), is read-only for everyone, or is one of `keep`.
+// Checks the entry `name` in the folder open as `folderFd` as rules 1 to 4 of
+// core/SafetyRules.h say and hands it to `dispose`. With `reason`, a refusal
+// says there why.
 Disposal disposeSongFileAt(int folderFd, const std::string& name, const DisposeSongFile& dispose,
-                           const std::vector<FileId>& keep = {});
+                           const std::vector<FileId>& keep = {}, QString* reason = nullptr);
 
 // deleteSongFile for one path: opens its folder for this file alone.
 bool deleteSongFile(const QString& path);
@@ -56,21 +60,29 @@ struct DeletionCounts {
     int deleted = 0;
     int failed = 0;
     int faulted = 0;
+    qint64 freedBytes = 0;  // rule 10: blocks given back by files whose last link went
+    qint64 takenBytes = 0;  // the length of the regular files taken away
 };
 
 // How one deletion pass disposes of files and when it stops.
 struct DeletionPass {
     DisposeSongFile dispose = unlinkSongFile;
+    // Takes the place of `dispose` when set: a way that may batch its files
+    // and settles them before the pass ends.
+    SongDisposal* disposal = nullptr;
     // Files never disposed of, by identity: the open library, which may lie in
     // a song folder under a song's name.
     std::vector<FileId> keep;
     // Asked before each ticked row; true ends the pass with what was done.
     std::function<bool()> stopRequested;
+    // Told of each file that stays, with the reason (rule 11).
+    std::function<void(const QString& path, const QString& reason)> refused;
 };
 
 // Visits the rows last to first; disposes of each ticked row's file relative
-// to its folder's handle in `folders` and removes the row on success; a
-// refusal counts as failed, an exception as faulted, and either keeps the row.
+// to its folder's handle in `folders` and, once the pass is over, removes the
+// rows of the files that went; a refusal counts as failed, an exception as
+// faulted, and either keeps the row.
 DeletionCounts deleteTickedSongFiles(TickedRows& rows, SongFolderHandles& folders,
                                      const DeletionPass& pass = {});
 // The same pass with the folders of the ticked rows opened for it, once each.

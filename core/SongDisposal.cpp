@@ -7,38 +7,28 @@
 
 #include "core/FileMoves.h"
 #include "core/FileSizes.h"
+#include "core/SafetyRules.h"
 
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
 
-Disposal SongDisposal::dispose(int folderFd, const std::string& name, const struct stat& file) {
-    m_reason.clear();
-    if (files::isWriteProtected(file)) {
-        return refuse(u"文件只读"_s);
-    }
-    struct stat entry {};
-    if (::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        return refuse(systemErrorText(errno));
-    }
-    if (!S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)) {
-        return refuse(u"不是文件"_s);
-    }
-    return disposeEntry(folderFd, name, entry);
+Disposal SongDisposal::dispose(int folderFd, const std::string& name, const struct stat&) {
+    return take(folderFd, name, false);
 }
 
-DisposeSongFile countingFreedBytes(DisposeSongFile action, qint64* freed) {
-    return [action = std::move(action), freed](int folderFd, const std::string& name,
-                                               const struct stat& file) {
-        struct stat entry {};
-        const bool link = ::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          S_ISLNK(entry.st_mode);
-        const Disposal outcome = action(folderFd, name, file);
-        if (outcome == Disposal::Done && !link) {
-            *freed += file.st_size;
-        }
-        return outcome;
-    };
+Disposal SongDisposal::disposeInBatch(int folderFd, const std::string& name, const struct stat&) {
+    return take(folderFd, name, true);
+}
+
+Disposal SongDisposal::take(int folderFd, const std::string& name, bool mayDefer) {
+    m_reason.clear();
+    // Rules 1 to 3 once more, on the entry as it is now.
+    const rules::Checked checked = rules::check(way(), folderFd, name);
+    if (!checked.allowed()) {
+        return refuse(checked.refusal);
+    }
+    return disposeEntry(folderFd, name, checked.entry, mayDefer);
 }
 
 QString restoreSummary(const RestoreCounts& counts) {
@@ -88,36 +78,6 @@ bool moveBack(int keptFolder, const std::string& keptName, const struct stat& ke
             return false;
     }
     return false;
-}
-
-QString systemErrorText(int error) {
-    switch (error) {
-        case ENOSPC:
-        case EDQUOT:
-            return u"磁盘空间不足"_s;
-        case EROFS:
-            return u"文件系统只读"_s;
-        case EACCES:
-        case EPERM:
-            return u"没有权限"_s;
-        case ENOENT:
-            return u"文件或文件夹不存在"_s;
-        case EEXIST:
-            return u"同名文件已存在"_s;
-        case ENOTDIR:
-        case ELOOP:
-            return u"路径中有不是文件夹的部分"_s;
-        case ESTALE:
-            return u"文件在处理期间被替换"_s;
-        case EIO:
-            return u"读写错误"_s;
-        case EXDEV:
-            return u"不能跨文件系统移动"_s;
-        case ENAMETOOLONG:
-            return u"路径过长"_s;
-        default:
-            return u"系统错误 "_s + QString::number(error);
-    }
 }
 
 }  // namespace vaskord

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/SongDeletion.h"
 
@@ -13,16 +14,27 @@ namespace vaskord {
 
 // A way of taking a song file out of its folder that can be undone: moving it
 // into a keeping folder or into the trash. Plugs into the deletion pass in
-// place of unlinking (action()), so every check of the pass still applies.
+// place of unlinking, so every check of the pass still applies.
 class SongDisposal {
 public:
     virtual ~SongDisposal() = default;
 
     // Takes the entry `name` of the folder open as `folderFd` away and keeps
     // it elsewhere; `file` describes the song file it names (a link's target
-    // for a link). A refusal says why in failureReason(); a fault of the
-    // platform throws. A file without any write right is always refused.
+    // for a link). Checks the file first (core/SafetyRules.h); a refusal says
+    // why in failureReason(); a fault of the platform throws. Done or Refused.
     Disposal dispose(int folderFd, const std::string& name, const struct stat& file);
+    // The same, but a way that batches may answer Pending and settle the file
+    // later (settle()), so one sync serves many files (rule 6).
+    Disposal disposeInBatch(int folderFd, const std::string& name, const struct stat& file);
+
+    struct Settled {
+        Disposal outcome = Disposal::Refused;
+        QString reason;  // for Refused
+    };
+    // Settles files left Pending, oldest first: every one with `all`,
+    // otherwise those whose batch is full (maybe none).
+    virtual std::vector<Settled> settle(bool /*all*/) { return {}; }
 
     // dispose() as the deletion pass takes its action.
     DisposeSongFile action() {
@@ -31,12 +43,13 @@ public:
         };
     }
 
+    virtual rules::Way way() const = 0;
     QString failureReason() const { return m_reason; }
 
 protected:
     // `entry` describes the name itself: a link is moved as a link.
-    virtual Disposal disposeEntry(int folderFd, const std::string& name,
-                                  const struct stat& entry) = 0;
+    virtual Disposal disposeEntry(int folderFd, const std::string& name, const struct stat& entry,
+                                  bool mayDefer) = 0;
 
     Disposal refuse(QString reason) {
         m_reason = std::move(reason);
@@ -44,12 +57,10 @@ protected:
     }
 
 private:
+    Disposal take(int folderFd, const std::string& name, bool mayDefer);
+
     QString m_reason;
 };
-
-// Wraps a disposal action so that the bytes of each song file it takes away
-// are added to *freed. A link taken away frees no song's worth of space.
-DisposeSongFile countingFreedBytes(DisposeSongFile action, qint64* freed);
 
 // One file a restore looked at.
 struct RestoredSong {
@@ -61,6 +72,8 @@ struct RestoredSong {
     std::string original;  // where it belongs
     std::string keptAt;    // where it was kept
     Result result = Result::Failed;
+    // Not a file but a part of a record that could not be read: reason says which.
+    bool brokenRecord = false;
     QString reason;  // for Failed and AlreadyInPlace, in the operator's words
 };
 
@@ -86,8 +99,5 @@ QString movingSummary(const DeletionCounts& counts);
 QString trashingSummary(const DeletionCounts& counts);
 QString movedTotal(qint64 bytes);
 QString trashedTotal(qint64 bytes);
-
-// An errno as the operator reads it.
-QString systemErrorText(int error);
 
 }  // namespace vaskord

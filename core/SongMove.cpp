@@ -1,3 +1,7 @@
+// Moving song files into a keeping folder and back by its record. The record
+// is the only way back, so it is written before a file leaves (and whole),
+// and read back trusting nothing in it (core/SafetyRules.h, rules 6 to 8).
+
 #include "core/SongMove.h"
 
 #include <fcntl.h>
@@ -5,7 +9,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +22,14 @@ namespace vaskord {
 
 namespace {
 
-const char kRecordHeader[] = "# 原路径\t移动后的路径 (相对本文件夹)\t移动时间\n";
+const char kRecordHeader[] =
+    "# 原路径\t移动后的路径 (相对本文件夹)\t移动时间\t大小 (字节)\t修改时间 (秒.纳秒)\n";
+
+// A batch across file systems ends at whichever comes first: enough files
+// that one syncfs pays off, or enough bytes that the page cache is not
+// flooded with copies not yet on disk.
+constexpr size_t kBatchFiles = 128;
+constexpr qint64 kBatchBytes = qint64(256) << 20;
 
 std::vector<std::string> splitNames(const std::string& path) {
     std::vector<std::string> names;
@@ -67,16 +81,77 @@ std::string nowText() {
 }
 
 struct RecordLine {
+    int number = 0;  // in the file, from 1
     std::string original;
     std::string relative;
+    bool sized = false;  // written by a version that records size and mtime
+    qint64 size = 0;
+    timespec mtime{};
 };
 
-std::vector<RecordLine> readRecord(int folder, const QString& destination) {
-    files::Fd fd(::openat(folder, kMoveRecordName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) {
+std::string mtimeText(const timespec& t) {
+    std::string nanos = std::to_string(t.tv_nsec);
+    return std::to_string(t.tv_sec) + '.' + std::string(9 - nanos.size(), '0') + nanos;
+}
+
+bool isNumber(const std::string& text) {
+    return !text.empty() && text.size() <= 19 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isTimeText(const std::string& text) {
+    static const QRegularExpression pattern(
+        u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)$"_s);
+    return pattern.match(QString::fromLatin1(text)).hasMatch();
+}
+
+std::vector<std::string> fieldsOf(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string::npos ? tab : tab - start));
+        if (tab == std::string::npos) {
+            return fields;
+        }
+        start = tab + 1;
+    }
+}
+
+// One line as a move writes it; nothing for a line cut short or glued to the
+// next (rule 7).
+std::optional<RecordLine> parseLine(const std::vector<std::string>& fields) {
+    if ((fields.size() != 3 && fields.size() != 5) || !isTimeText(fields[2])) {
+        return std::nullopt;
+    }
+    RecordLine line;
+    line.original = files::unescape(fields[0]);
+    line.relative = files::unescape(fields[1]);
+    if (fields.size() == 5) {
+        const size_t dot = fields[4].find('.');
+        if (!isNumber(fields[3]) || dot == std::string::npos || dot + 10 != fields[4].size() ||
+            !isNumber(fields[4].substr(0, dot)) || !isNumber(fields[4].substr(dot + 1))) {
+            return std::nullopt;
+        }
+        line.sized = true;
+        line.size = std::stoll(fields[3]);
+        line.mtime.tv_sec = std::stoll(fields[4].substr(0, dot));
+        line.mtime.tv_nsec = std::stol(fields[4].substr(dot + 1));
+    }
+    return line;
+}
+
+std::string readRecordText(int folder, const QString& destination) {
+    const QString path = destination + u'/' + QLatin1String(kMoveRecordName);
+    // Rule 9: a FIFO in the record's place must not hang the restore.
+    files::Fd fd(::openat(folder, kMoveRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
         const int error = errno;
-        failWith(error,
-                 u"无法读取移动记录 "_s + destination + u'/' + QLatin1String(kMoveRecordName));
+        failWith(error, u"无法读取移动记录 "_s + path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(u"无法读取移动记录 "_s + path + u" (不是普通文件)。"_s);
     }
     std::string text;
     std::vector<char> buffer(1 << 16);
@@ -87,34 +162,60 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination) {
         }
         if (got < 0) {
             const int error = errno;
-            failWith(error, u"无法读取移动记录"_s);
+            failWith(error, u"无法读取移动记录 "_s + path);
         }
         if (got == 0) {
             break;
         }
         text.append(buffer.data(), static_cast<size_t>(got));
     }
+    return text;
+}
+
+std::vector<RecordLine> readRecord(int folder, const QString& destination,
+                                   const RestoreReport& report) {
+    const std::string text = readRecordText(folder, destination);
     std::vector<RecordLine> lines;
+    int number = 0;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();  // a last line cut short by a crash is still read
+        const bool whole = end != std::string::npos;
+        if (!whole) {
+            end = text.size();
         }
         const std::string line = text.substr(start, end - start);
         start = end + 1;
-        if (line.empty() || line[0] == '#') {
+        ++number;
+        if (line.empty()) {
             continue;
         }
-        const size_t tab = line.find('\t');
-        const size_t second = tab == std::string::npos ? tab : line.find('\t', tab + 1);
-        if (tab == std::string::npos) {
+        const std::vector<std::string> fields = fieldsOf(line);
+        if (line.starts_with(kUndoneMark) && fields.size() == 3 && fields[0] == kUndoneMark) {
+            const std::string original = files::unescape(fields[1]);
+            const std::string relative = files::unescape(fields[2]);
+            for (auto done = lines.rbegin(); done != lines.rend(); ++done) {
+                if (done->original == original && done->relative == relative) {
+                    lines.erase(std::next(done).base());
+                    break;
+                }
+            }
             continue;
         }
-        lines.push_back(
-            {files::unescape(line.substr(0, tab)),
-             files::unescape(line.substr(
-                 tab + 1, second == std::string::npos ? std::string::npos : second - tab - 1))});
+        if (line[0] == '#') {
+            continue;
+        }
+        std::optional<RecordLine> parsed = whole ? parseLine(fields) : std::nullopt;
+        if (!parsed) {
+            RestoredSong broken;
+            broken.brokenRecord = true;
+            broken.reason =
+                u"移动记录第 "_s + QString::number(number) + u" 行不完整或有误, 已跳过"_s;
+            report(broken);
+            continue;
+        }
+        parsed->number = number;
+        lines.push_back(std::move(*parsed));
     }
     return lines;
 }
@@ -123,25 +224,27 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     RestoredSong song;
     song.original = line.original;
     song.keptAt = QFile::encodeName(destination).toStdString() + '/' + line.relative;
+    // Rule 8: only the path a move of ours gives a file is a place to take
+    // it from, and only an absolute song path a place to put it.
+    if (QString refusal = rules::originalPathRefusal(line.original); !refusal.isEmpty()) {
+        song.reason = std::move(refusal);
+        return song;
+    }
+    if (line.relative != line.original.substr(1)) {
+        song.reason = u"移动记录中保存的路径与原路径不对应, 不予恢复"_s;
+        return song;
+    }
     std::vector<std::string> kept = splitNames(line.relative);
     const std::string keptName = kept.back();
     kept.pop_back();
-    for (const std::string& name : kept) {
-        if (name.empty() || name == "." || name == "..") {
-            song.reason = u"移动记录有误"_s;
-            return song;
-        }
-    }
-    if (keptName.empty() || keptName == "." || keptName == ".." || line.original.empty()) {
-        song.reason = u"移动记录有误"_s;
-        return song;
-    }
     const files::Fd keptFolder = files::openFolderChain(folder, kept, false, 0);
     struct stat keptStat {};
     const bool keptThere = keptFolder.valid() && ::fstatat(keptFolder.get(), keptName.c_str(),
                                                            &keptStat, AT_SYMLINK_NOFOLLOW) == 0;
-    const auto [originalFolder, originalName] = files::splitPath(line.original);
-    const files::Fd back = files::openFolder(originalFolder);
+    const std::string originalName = files::splitPath(line.original).second;
+    // Rule 1: the recorded folders are walked without following a link.
+    const files::Fd back = rules::openParentNoLinks(line.original);
+    const int backError = errno;
     struct stat originalStat {};
     const bool originalThere = back.valid() && ::fstatat(back.get(), originalName.c_str(),
                                                          &originalStat, AT_SYMLINK_NOFOLLOW) == 0;
@@ -155,15 +258,28 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         }
         return song;
     }
+    const rules::Checked checked =
+        rules::check(rules::Way::RestoreMoved, keptFolder.get(), keptName, line.original);
+    if (!checked.allowed()) {
+        song.reason = checked.refusal;
+        return song;
+    }
+    if (line.sized &&
+        (checked.entry.st_size != line.size || checked.entry.st_mtim.tv_sec != line.mtime.tv_sec ||
+         checked.entry.st_mtim.tv_nsec != line.mtime.tv_nsec)) {
+        song.reason = u"保存的文件与移动时记录的大小或修改时间不符, 不予恢复"_s;
+        return song;
+    }
     if (!back.valid()) {
-        song.reason = u"原文件夹不存在"_s;
+        song.reason = backError == ENOENT ? u"原文件夹不存在"_s
+                                          : u"原路径中有链接或不是文件夹的部分, 不予恢复"_s;
         return song;
     }
     if (originalThere) {
         song.reason = u"原处已有同名文件, 未覆盖"_s;
         return song;
     }
-    moveBack(keptFolder.get(), keptName, keptStat, back.get(), originalName, song);
+    moveBack(keptFolder.get(), keptName, checked.entry, back.get(), originalName, song);
     return song;
 }
 
@@ -175,23 +291,49 @@ SongMover::SongMover(const QString& destination) : m_destination(destination) {
         const int error = errno;
         failWith(error, u"无法打开目标文件夹 "_s + destination);
     }
+    const QString path = destination + u'/' + QLatin1String(kMoveRecordName);
+    // Rule 9: O_NONBLOCK, so a FIFO in the record's place is refused at once.
     m_record = files::Fd(::openat(m_folder.get(), kMoveRecordName,
-                                  O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+                                  O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                                  0644));
     struct stat st {};
     if (!m_record.valid() || ::fstat(m_record.get(), &st) != 0) {
         const int error = errno;
-        failWith(error,
-                 u"无法写入移动记录 "_s + destination + u'/' + QLatin1String(kMoveRecordName));
+        if (error == EISDIR) {
+            fail(u"无法写入移动记录 "_s + path + u" (这是一个文件夹, 不是文件)。"_s);
+        }
+        failWith(error, u"无法写入移动记录 "_s + path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(u"无法写入移动记录 "_s + path + u" (不是普通文件)。"_s);
     }
     if (st.st_size == 0) {
-        record(kRecordHeader);
+        record(kRecordHeader, true);
+        return;
+    }
+    // Rule 7: a line cut short by a crash ends here, so the next line is not
+    // glued to it; the reader then skips it alone.
+    char last = '\n';
+    if (::pread(m_record.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') {
+        record("\n", true);
     }
 }
 
-void SongMover::record(const std::string& line) {
-    const char* data = line.data();
-    size_t left = line.size();
-    // One write per line: with O_APPEND it lands whole at the end.
+SongMover::~SongMover() {
+    // A batch the pass did not settle leaves only copies under temporary names.
+    for (Pending& pending : m_pending) {
+        files::dropCopy(pending.copy);
+    }
+}
+
+void SongMover::record(const std::string& lines, bool sync) {
+    struct stat before {};
+    if (::fstat(m_record.get(), &before) != 0) {
+        const int error = errno;
+        failWith(error, u"无法写入移动记录"_s);
+    }
+    const char* data = lines.data();
+    size_t left = lines.size();
     while (left > 0) {
         const ssize_t written = ::write(m_record.get(), data, left);
         if (written < 0 && errno == EINTR) {
@@ -199,18 +341,39 @@ void SongMover::record(const std::string& line) {
         }
         if (written <= 0) {
             const int error = written < 0 ? errno : EIO;
+            // Rule 7: a line is whole or not there; the record ended with a
+            // line end before this write.
+            if (::ftruncate(m_record.get(), before.st_size) != 0) {
+                // The torn line stays; restore skips it as broken.
+            }
             failWith(error, u"无法写入移动记录"_s);
         }
         data += written;
         left -= static_cast<size_t>(written);
     }
-    if (::fsync(m_record.get()) != 0) {
+    if (sync && ::fsync(m_record.get()) != 0) {
         const int error = errno;
         failWith(error, u"无法写入移动记录"_s);
     }
 }
 
-Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const struct stat& st) {
+void SongMover::recordUndone(const std::string& original, const std::string& relative) {
+    try {
+        record(std::string(kUndoneMark) + '\t' + files::escapeField(original) + '\t' +
+                   files::escapeField(relative) + '\n',
+               true);
+    } catch (const std::exception&) {
+        // The line stays; its restore finds the file in place and says so.
+    }
+}
+
+QString SongMover::clashText(const std::string& relative) const {
+    return u"目标位置已有同名文件: "_s + m_destination + u'/' +
+           QFile::decodeName(QByteArray::fromStdString(relative));
+}
+
+Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const struct stat& st,
+                                 bool mayDefer) {
     // The folder as the kernel knows it: the same however the song folder was
     // spelled, and free of links and "..".
     const std::string folderPath = files::folderRealPath(folderFd);
@@ -226,20 +389,126 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     const std::string relative = joined(mirror, name);
     const std::string original =
         folderPath.ends_with('/') ? folderPath + name : folderPath + '/' + name;
-    const std::string line = files::escapeField(original) + '\t' + files::escapeField(relative) +
-                             '\t' + nowText() + '\n';
-    int error = 0;
-    switch (files::moveFileAt(
-        folderFd, name, st, into.get(), name, [&] { record(line); }, &error)) {
-        case files::MoveResult::Moved:
-            return Disposal::Done;
-        case files::MoveResult::Clash:
-            return refuse(u"目标位置已有同名文件: "_s + m_destination + u'/' +
-                          QFile::decodeName(QByteArray::fromStdString(relative)));
-        case files::MoveResult::Failed:
-            break;
+    struct stat intoStat {};
+    if (::fstat(into.get(), &intoStat) != 0) {
+        return refuse(systemErrorText(errno));
     }
-    return refuse(systemErrorText(error));
+    if (intoStat.st_dev != st.st_dev) {
+        // Rule 5: a clash is known before a byte is copied.
+        struct stat there {};
+        if (::fstatat(into.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+            return refuse(clashText(relative));
+        }
+        Pending pending{{}, relative, original};
+        if (const int error =
+                files::copyToTemporary(folderFd, name, st, into.get(), name, false, &pending.copy);
+            error != 0) {
+            return refuse(systemErrorText(error));
+        }
+        m_pendingBytes += pending.copy.source.st_size;
+        m_pending.push_back(std::move(pending));
+        if (mayDefer) {
+            return Disposal::Pending;
+        }
+        const std::vector<Settled> settled = settle(true);
+        if (settled.back().outcome != Disposal::Done) {
+            return refuse(settled.back().reason);
+        }
+        return Disposal::Done;
+    }
+    // One file system: the line is on disk before the rename (rule 7).
+    const std::string line = files::escapeField(original) + '\t' + files::escapeField(relative) +
+                             '\t' + nowText() + '\t' + std::to_string(st.st_size) + '\t' +
+                             mtimeText(st.st_mtim) + '\n';
+    bool recorded = false;
+    int error = 0;
+    const files::MoveResult result = files::moveFileAt(
+        folderFd, name, st, into.get(), name,
+        [&] {
+            record(line, true);
+            recorded = true;
+        },
+        &error);
+    if (result == files::MoveResult::Moved) {
+        return Disposal::Done;
+    }
+    if (recorded) {
+        recordUndone(original, relative);  // rule 7
+    }
+    return refuse(result == files::MoveResult::Clash ? clashText(relative)
+                                                     : systemErrorText(error));
+}
+
+std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
+    if (m_pending.empty() ||
+        (!all && m_pending.size() < kBatchFiles && m_pendingBytes < kBatchBytes)) {
+        return {};
+    }
+    std::vector<Pending> batch = std::move(m_pending);
+    m_pending.clear();
+    m_pendingBytes = 0;
+    std::vector<Settled> settled(batch.size());
+    auto refuseAll = [&](const QString& reason) {
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (settled[i].outcome != Disposal::Done && settled[i].reason.isEmpty()) {
+                files::dropCopy(batch[i].copy);
+                settled[i] = {Disposal::Refused, reason};
+            }
+        }
+        return settled;
+    };
+    // Rule 6: every copy of the batch is on disk before any is named.
+    std::vector<int> folders;
+    for (const Pending& pending : batch) {
+        folders.push_back(pending.copy.to.get());
+    }
+    if (const int error = files::syncFileSystems(folders); error != 0) {
+        return refuseAll(systemErrorText(error));
+    }
+    std::string lines;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        files::Copy& copy = batch[i].copy;
+        if (const int error = files::nameCopy(copy); error != 0) {
+            settled[i] = {Disposal::Refused,
+                          error == EEXIST ? clashText(batch[i].relative) : systemErrorText(error)};
+            continue;
+        }
+        lines += files::escapeField(batch[i].original) + '\t' +
+                 files::escapeField(batch[i].relative) + '\t' + nowText() + '\t' +
+                 std::to_string(copy.source.st_size) + '\t' + mtimeText(copy.source.st_mtim) + '\n';
+    }
+    // Rule 7: the names and their record lines reach the disk together,
+    // before any original goes.
+    folders.push_back(m_record.get());
+    try {
+        record(lines, false);
+    } catch (const std::exception& error) {
+        return refuseAll(QString::fromUtf8(error.what()));
+    }
+    if (const int error = files::syncFileSystems(folders); error != 0) {
+        for (size_t i = 0; i < batch.size(); ++i) {
+            if (batch[i].copy.named) {
+                recordUndone(batch[i].original, batch[i].relative);
+            }
+        }
+        return refuseAll(systemErrorText(error));
+    }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!batch[i].copy.named) {
+            continue;
+        }
+        const int error = files::unlinkOriginal(batch[i].copy);
+        if (error == 0) {
+            settled[i] = {Disposal::Done, {}};
+            continue;
+        }
+        // Rule 6: the original stays, so the copy and its line go.
+        files::dropCopy(batch[i].copy);
+        recordUndone(batch[i].original, batch[i].relative);
+        settled[i] = {Disposal::Refused, error == ESTALE ? u"复制期间原文件被改动, 原文件已保留"_s
+                                                         : systemErrorText(error)};
+    }
+    return settled;
 }
 
 RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport& report) {
@@ -248,7 +517,7 @@ RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport&
         const int error = errno;
         failWith(error, u"无法打开文件夹 "_s + destination);
     }
-    const std::vector<RecordLine> lines = readRecord(folder.get(), destination);
+    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, report);
     RestoreCounts counts;
     // Latest first: a song moved, restored and moved again comes back from
     // its last place, and the earlier line then finds it in place.

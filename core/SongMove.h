@@ -8,34 +8,57 @@
 namespace vaskord {
 
 // The record of moves inside the keeping folder, one line per file: original
-// path, path relative to the keeping folder, local time with its UTC offset;
+// path, path relative to the keeping folder, local time with its UTC offset,
+// the file's size in bytes and its mtime (seconds.nanoseconds since 1970);
 // tab-separated, with '%', tabs, line ends and other control bytes as %XX.
+// Records of earlier versions lack the last two fields. A move that failed
+// after its line was written gets a second line, kUndoneMark, original and
+// path again, that cancels it (rule 7 of core/SafetyRules.h).
 inline constexpr char kMoveRecordName[] = "vaskord-moves.tsv";
+inline constexpr char kUndoneMark[] = "# 未移动";
 
 // Moves song files into a keeping folder instead of deleting them. Each song
 // folder gets its own subfolder there, mirroring its path (/srv/ktv/a/10023.mpg
 // goes to DIR/srv/ktv/a/10023.mpg), so songs of two folders never meet. The
-// record line of a file is on disk before the file leaves its folder.
+// record line of a file is on disk before the file leaves its folder. Across
+// file systems the files of a batch are copied, synced with one syncfs and
+// named together before their originals go (rule 6).
 class SongMover final : public SongDisposal {
 public:
     // Throws, with the reason for the operator, when `destination` is no
     // folder or the record in it cannot be written.
     explicit SongMover(const QString& destination);
+    ~SongMover() override;
+
+    std::vector<Settled> settle(bool all) override;
+    rules::Way way() const override { return rules::Way::Move; }
 
 protected:
-    Disposal disposeEntry(int folderFd, const std::string& name, const struct stat& entry) override;
+    Disposal disposeEntry(int folderFd, const std::string& name, const struct stat& entry,
+                          bool mayDefer) override;
 
 private:
-    void record(const std::string& line);
+    struct Pending {
+        files::Copy copy;
+        std::string relative;
+        std::string original;
+    };
+
+    void record(const std::string& lines, bool sync);
+    void recordUndone(const std::string& original, const std::string& relative);
+    QString clashText(const std::string& relative) const;
 
     QString m_destination;
     files::Fd m_folder;
     files::Fd m_record;
+    std::vector<Pending> m_pending;
+    qint64 m_pendingBytes = 0;
 };
 
 // Puts every file the record in `destination` lists back where it was, the
-// latest move first, never over an existing file; reports each. Throws when
-// there is no readable record.
+// latest move first, never over an existing file, as rule 8 allows; reports
+// each, and each broken line (brokenRecord). Throws when there is no readable
+// record.
 RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport& report);
 
 }  // namespace vaskord

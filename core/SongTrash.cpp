@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/FileMoves.h"
+#include "core/SafetyRules.h"
 
 using namespace Qt::StringLiterals;
 
@@ -34,25 +35,26 @@ std::string environment(const char* name) {
     return value != nullptr ? std::string(value) : std::string();
 }
 
-// The home trash and the folder it is made in, which must exist already: the
-// home itself, or the folder holding $XDG_DATA_HOME. Without one there is no
-// home trash; in particular a missing home is never made up, nor a trash
-// put wherever the program happens to run (a relative path counts as none).
+// The home trash and the folder below which it may be made. $XDG_DATA_HOME
+// is made as the XDG base-directory rules say (0700) when missing;
+// $HOME must exist: a missing home is never made up, nor a trash put
+// wherever the program happens to run (a relative path counts as none).
 struct HomeTrash {
     std::string base;
     std::string path;  // empty: no home trash
+    QString missing;   // why there is none, for the operator
 };
 
 HomeTrash homeTrash() {
     const std::string dataHome = environment("XDG_DATA_HOME");
     if (dataHome.starts_with('/')) {
-        return {files::splitPath(dataHome).first, dataHome + "/Trash"};
+        return {"/", dataHome + "/Trash", {}};
     }
     const std::string home = environment("HOME");
     if (home.starts_with('/')) {
-        return {home, home + "/.local/share/Trash"};
+        return {home, home + "/.local/share/Trash", {}};
     }
-    return {};
+    return {{}, {}, u"没有设置家目录 (HOME), 不能使用回收站"_s};
 }
 
 // The device the home trash is or would be on: that of its existing part.
@@ -72,13 +74,15 @@ bool homeTrashDevice(const HomeTrash& home, dev_t* device) {
 }
 
 // Makes the missing folders between the base and the home trash, each
-// private to the user.
-void makeHomeTrash(const HomeTrash& home) {
+// private to the user; 0 or the errno of the folder that could not be made.
+int makeHomeTrash(const HomeTrash& home) {
     for (size_t slash = home.path.find('/', home.base.size() + 1);;
          slash = home.path.find('/', slash + 1)) {
-        ::mkdir(home.path.substr(0, slash).c_str(), 0700);
+        if (::mkdir(home.path.substr(0, slash).c_str(), 0700) != 0 && errno != EEXIST) {
+            return errno;
+        }
         if (slash == std::string::npos) {
-            break;
+            return 0;
         }
     }
 }
@@ -205,9 +209,11 @@ SongTrash::SongTrash() {
     const HomeTrash home = homeTrash();
     m_homeBase = home.base;
     m_homeTrash = home.path;
+    m_noHome = home.missing;
 }
 
-Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const struct stat& st) {
+Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const struct stat& st,
+                                 bool) {
     const std::string folder = files::folderRealPath(folderFd);
     struct stat folderStat {};
     if (folder.empty() || ::fstat(folderFd, &folderStat) != 0 || folderStat.st_dev != st.st_dev) {
@@ -218,14 +224,21 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
     TrashFolder trash;
     std::string recorded;  // the Path line's value, before escaping
     dev_t homeDevice{};
-    const HomeTrash home{m_homeBase, m_homeTrash};
+    const HomeTrash home{m_homeBase, m_homeTrash, m_noHome};
     // Without a home there is no telling which file system is the home's, so
     // no trash is right; a file is better left where it is.
-    if (m_homeTrash.empty() || !homeTrashDevice(home, &homeDevice)) {
-        return refuse(u"找不到家目录 (HOME), 不能使用回收站"_s);
+    if (m_homeTrash.empty()) {
+        return refuse(m_noHome);
+    }
+    if (!homeTrashDevice(home, &homeDevice)) {
+        return refuse(u"家目录 "_s + QFile::decodeName(m_homeBase.c_str()) +
+                      u" 不存在, 不能使用回收站"_s);
     }
     if (homeDevice == st.st_dev) {
-        makeHomeTrash(home);
+        if (const int error = makeHomeTrash(home); error != 0) {
+            return refuse(u"无法建立回收站 "_s + QFile::decodeName(m_homeTrash.c_str()) + u" ("_s +
+                          systemErrorText(error) + u')');
+        }
         const files::Fd homeFd = files::openFolder(m_homeTrash);
         struct stat homeStat {};
         if (!homeFd.valid() || ::fstat(homeFd.get(), &homeStat) != 0 ||
@@ -261,15 +274,16 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
         if (::fstatat(trash.files.get(), candidate.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) {
             continue;
         }
-        // Creating the info file claims the name; only then does the file move.
+        // Creating the info file claims the name; only then does the file
+        // move, and never over anything (rule 5).
         files::Fd infoFd(::openat(trash.info.get(), infoName.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFd.valid() && errno == EEXIST) {
             continue;
         }
         const auto dropInfo = [&] { ::unlinkat(trash.info.get(), infoName.c_str(), 0); };
-        // The info file and its name are on disk before the file moves, so a
-        // trashed file is never found without the path it came from.
+        // Rule 7: the info file and its name are on disk before the file
+        // moves, so a trashed file is never found without the path it came from.
         if (!infoFd.valid() || !writeWhole(infoFd.get(), info) || ::fsync(infoFd.get()) != 0 ||
             ::close(infoFd.release()) != 0 || ::fsync(trash.info.get()) != 0) {
             const int error = errno;
@@ -303,9 +317,11 @@ struct TrashEntry {
 };
 
 std::string readSmallFile(int dir, const std::string& name) {
-    files::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Rule 9: a FIFO among the info files must not hang the restore.
+    files::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     std::string text;
-    if (!fd.valid()) {
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return text;
     }
     char buffer[4096];
@@ -353,45 +369,24 @@ bool parseInfo(const std::string& text, std::string* path, std::string* date) {
     return sawGroup && !path->empty();
 }
 
-bool climbsOut(const std::string& relative) {
-    std::istringstream names(relative);
-    std::string name;
-    while (std::getline(names, name, '/')) {
-        if (name == "..") {
-            return true;
+// The path the kernel has for a folder the operator named, or for the
+// nearest existing folder above it.
+std::string existingRealPath(std::string path) {
+    for (;;) {
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) != nullptr) {
+            return resolved;
         }
+        if (path == "/" || path.empty()) {
+            return {};
+        }
+        path = files::splitPath(path).first;
     }
-    return false;
 }
 
-std::vector<std::string> mountPoints() {
-    std::vector<std::string> points;
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string field;
-        for (int i = 0; i < 5 && fields >> field; ++i) {
-        }
-        // Blanks and the like come as octal escapes ("\040").
-        std::string point;
-        for (size_t i = 0; i < field.size(); ++i) {
-            if (field[i] == '\\' && i + 3 < field.size() &&
-                std::isdigit(static_cast<unsigned char>(field[i + 1]))) {
-                point += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-                i += 3;
-            } else {
-                point += field[i];
-            }
-        }
-        if (point.starts_with('/')) {
-            points.push_back(point);
-        }
-    }
-    return points;
-}
-
-std::vector<TrashFolder> trashFolders() {
+// The home trash and the trashes at the top of the file systems holding
+// `folders`; no other mount is opened, so a hung one elsewhere cannot hang us.
+std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders) {
     std::vector<TrashFolder> found;
     std::set<std::pair<dev_t, ino_t>> seen;
     auto add = [&](files::Fd fd, std::string path, std::string base) {
@@ -409,10 +404,20 @@ std::vector<TrashFolder> trashFolders() {
     };
     const std::string home = homeTrash().path;
     if (!home.empty()) {
-        add(files::openFolder(home), home, files::splitPath(home).first);
+        add(files::openFolder(home), home, {});
     }
     const std::string uid = std::to_string(::getuid());
-    for (const std::string& top : mountPoints()) {
+    std::set<std::string> tops;
+    for (const std::string& folder : folders) {
+        const std::string real = existingRealPath(folder);
+        struct stat st {};
+        if (real.empty() || ::stat(real.c_str(), &st) != 0) {
+            continue;
+        }
+        const std::string top = topFolder(real, st.st_dev);
+        if (!tops.insert(top).second) {
+            continue;
+        }
         const files::Fd topFd = files::openFolder(top);
         if (!topFd.valid()) {
             continue;
@@ -451,17 +456,15 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
                            &entry.date)) {
                 continue;
             }
-            if (!entry.original.starts_with('/')) {
-                if (climbsOut(entry.original)) {
-                    continue;
-                }
+            // Rule 8: a relative Path belongs to a trash at the top of a file
+            // system; the check refuses any other and any ".." in it.
+            if (!entry.original.starts_with('/') && !trashes[t].base.empty()) {
                 entry.original =
                     (trashes[t].base == "/" ? "" : trashes[t].base) + '/' + entry.original;
             }
-            struct stat st {};
-            if (!isSongFileName(files::splitPath(entry.original).second) ||
-                ::fstatat(trashes[t].files.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
-                    0) {
+            // Another program's files are theirs; a name that is no song's is
+            // not looked at further.
+            if (!isSongFileName(files::splitPath(entry.original).second)) {
                 continue;
             }
             entries.push_back(std::move(entry));
@@ -487,20 +490,41 @@ std::pair<std::string, std::string> asRecorded(const QString& path) {
     return {absolute, (real == "/" ? "" : real) + '/' + name};
 }
 
+bool standsThere(const std::string& path) {
+    const files::Fd folder = rules::openParentNoLinks(path);
+    struct stat st {};
+    return folder.valid() && ::fstatat(folder.get(), files::splitPath(path).second.c_str(), &st,
+                                       AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 RestoredSong restoreEntry(const std::vector<TrashFolder>& trashes, const TrashEntry& entry) {
     const TrashFolder& trash = trashes[entry.trash];
     RestoredSong song;
     song.original = entry.original;
     song.keptAt = trash.path + "/files/" + entry.name;
     struct stat kept {};
-    if (::fstatat(trash.files.get(), entry.name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0) {
-        song.reason = u"回收站中的文件已不存在"_s;
+    if (::fstatat(trash.files.get(), entry.name.c_str(), &kept, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT) {
+        if (standsThere(entry.original)) {
+            song.result = RestoredSong::Result::AlreadyInPlace;
+            song.reason = u"已在原处"_s;
+        } else {
+            song.reason = u"回收站中的文件已不存在"_s;
+        }
         return song;
     }
-    const auto [folder, name] = files::splitPath(entry.original);
-    const files::Fd back = files::openFolder(folder);
+    const rules::Checked checked =
+        rules::check(rules::Way::RestoreTrashed, trash.files.get(), entry.name, entry.original);
+    if (!checked.allowed()) {
+        song.reason = checked.refusal;
+        return song;
+    }
+    const std::string name = files::splitPath(entry.original).second;
+    // Rule 1: the recorded folders are walked without following a link.
+    const files::Fd back = rules::openParentNoLinks(entry.original);
     if (!back.valid()) {
-        song.reason = u"原文件夹不存在"_s;
+        song.reason =
+            errno == ENOENT ? u"原文件夹不存在"_s : u"原路径中有链接或不是文件夹的部分, 不予恢复"_s;
         return song;
     }
     struct stat there {};
@@ -508,7 +532,7 @@ RestoredSong restoreEntry(const std::vector<TrashFolder>& trashes, const TrashEn
         song.reason = u"原处已有同名文件, 未覆盖"_s;
         return song;
     }
-    if (moveBack(trash.files.get(), entry.name, kept, back.get(), name, song)) {
+    if (moveBack(trash.files.get(), entry.name, checked.entry, back.get(), name, song)) {
         // The file is back; its info file would only describe nothing now.
         ::unlinkat(trash.info.get(), (entry.name + kInfoSuffix).c_str(), 0);
     }
@@ -517,8 +541,23 @@ RestoredSong restoreEntry(const std::vector<TrashFolder>& trashes, const TrashEn
 
 }  // namespace
 
-RestoreCounts restoreTrashedSongs(const QStringList& originals, const RestoreReport& report) {
-    const std::vector<TrashFolder> trashes = trashFolders();
+RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList& originals,
+                                  const RestoreReport& report) {
+    std::vector<std::string> scope;   // folders as info files hold paths
+    std::vector<std::string> places;  // where the trashes are looked for
+    for (const QString& folder : folders) {
+        const std::string real = existingRealPath(QFile::encodeName(folder).toStdString());
+        if (!real.empty()) {
+            scope.push_back(real == "/" ? real : real + '/');
+            places.push_back(real);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> wanted;
+    for (const QString& original : originals) {
+        wanted.push_back(asRecorded(original));
+        places.push_back(files::splitPath(wanted.back().second).first);
+    }
+    const std::vector<TrashFolder> trashes = trashFolders(places);
     std::vector<TrashEntry> entries = songEntries(trashes);
     // Latest first within one original path.
     std::sort(entries.begin(), entries.end(), [](const TrashEntry& a, const TrashEntry& b) {
@@ -532,32 +571,51 @@ RestoreCounts restoreTrashedSongs(const QStringList& originals, const RestoreRep
                std::tie(b.written.tv_sec, b.written.tv_nsec);
     });
     RestoreCounts counts;
-    auto restore = [&](const TrashEntry& entry) {
-        const RestoredSong song = restoreEntry(trashes, entry);
-        ++(song.result == RestoredSong::Result::Restored ? counts.restored : counts.failed);
+    auto count = [&](const RestoredSong& song) {
+        switch (song.result) {
+            case RestoredSong::Result::Restored:
+                ++counts.restored;
+                break;
+            case RestoredSong::Result::AlreadyInPlace:
+                ++counts.inPlace;
+                break;
+            case RestoredSong::Result::Failed:
+                ++counts.failed;
+                break;
+        }
         report(song);
     };
-    if (originals.isEmpty()) {
-        for (const TrashEntry& entry : entries) {
-            restore(entry);
+    std::set<size_t> done;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& original = entries[i].original;
+        const bool inScope = std::any_of(scope.begin(), scope.end(), [&](const std::string& f) {
+            return original.size() > f.size() && original.starts_with(f);
+        });
+        if (inScope) {
+            done.insert(i);
+            count(restoreEntry(trashes, entries[i]));
         }
-        return counts;
     }
-    for (const QString& original : originals) {
-        const auto [given, wanted] = asRecorded(original);
+    for (const auto& [given, recorded] : wanted) {
         bool any = false;
-        for (const TrashEntry& entry : entries) {
-            if (entry.original == wanted || entry.original == given) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].original == recorded || entries[i].original == given) {
                 any = true;
-                restore(entry);
+                if (done.insert(i).second) {
+                    count(restoreEntry(trashes, entries[i]));
+                }
             }
         }
         if (!any) {
             RestoredSong song;
-            song.original = wanted;
-            song.reason = u"回收站中没有这个歌曲文件"_s;
-            ++counts.failed;
-            report(song);
+            song.original = recorded;
+            if (standsThere(recorded)) {
+                song.result = RestoredSong::Result::AlreadyInPlace;
+                song.reason = u"已在原处"_s;
+            } else {
+                song.reason = u"回收站中没有这个歌曲文件"_s;
+            }
+            count(song);
         }
     }
     return counts;

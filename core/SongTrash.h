@@ -19,19 +19,26 @@ public:
     // Reads HOME and XDG_DATA_HOME now.
     SongTrash();
 
+    rules::Way way() const override { return rules::Way::Trash; }
+
 protected:
-    Disposal disposeEntry(int folderFd, const std::string& name, const struct stat& entry) override;
+    Disposal disposeEntry(int folderFd, const std::string& name, const struct stat& entry,
+                          bool mayDefer) override;
 
 private:
     std::string m_homeBase;   // must exist for the home trash to be made
     std::string m_homeTrash;  // empty without a usable HOME
+    QString m_noHome;         // why not, then
 };
 
 // Puts trashed song files (.mpg) back where their .trashinfo says they were,
-// from the home trash and the trash folders of every mounted file system.
-// With `originals` only those paths, otherwise every song file in the trash.
-// Of several trashed files with one original path the latest comes back
-// first; nothing is ever overwritten. Reports each file.
-RestoreCounts restoreTrashedSongs(const QStringList& originals, const RestoreReport& report);
+// as rule 8 of core/SafetyRules.h allows: those whose original path lies in
+// one of `folders`, and those named in `originals`. Looks in the home trash
+// and the trashes of the file systems of those folders and files only. Of
+// several trashed files with one original path the latest comes back first;
+// nothing is ever overwritten. A file already back counts as in place.
+// Reports each file.
+RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList& originals,
+                                  const RestoreReport& report);
 
 }  // namespace vaskord

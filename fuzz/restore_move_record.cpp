@@ -7,7 +7,13 @@
 namespace vaskord::fuzz {
 
 std::size_t readMoveRecord(int folder) {
-    return readRecord(folder, QStringLiteral("/fuzz")).size();
+    return readRecord(folder, QStringLiteral("/fuzz"),
+                      [](const RestoredSong& song) {
+                          if (!song.brokenRecord) {
+                              std::abort();  // reading alone reported a file
+                          }
+                      })
+        .size();
 }
 
 }  // namespace vaskord::fuzz

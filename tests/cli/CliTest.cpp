@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -40,6 +41,18 @@ struct CliRun {
     int exitCode = -1;
     QList<QByteArray> lines;  // stdout, one JSON object each
     QStringList errLines;     // stderr
+
+    // The lines that say why a file stayed, and the rest.
+    QStringList refusals() const {
+        return errLines.filter(QRegularExpression(u"^未能(删除|移走) "_s));
+    }
+    QStringList summary() const {
+        QStringList rest = errLines;
+        for (const QString& line : refusals()) {
+            rest.removeOne(line);
+        }
+        return rest;
+    }
 };
 
 CliRun runCli(const QStringList& arguments,
@@ -186,6 +199,16 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
         file.write(path.toUtf8());
+    }
+
+    qint64 blocksOf(const QStringList& relative) const {
+        qint64 bytes = 0;
+        for (const QString& file : relative) {
+            struct stat st {};
+            ::lstat(QFile::encodeName(m_dir.path() + u'/' + file).constData(), &st);
+            bytes += static_cast<qint64>(st.st_blocks) * 512;
+        }
+        return bytes;
     }
 
     qint64 sizeOf(const QStringList& relative) const {
@@ -558,7 +581,8 @@ struct DeleteCase {
     QStringList arguments;  // after: delete LIBRARY --folder first --folder second --yes
     int exitCode;
     QString summary;
-    QStringList deleted;  // relative to the tree
+    QStringList deleted;   // relative to the tree
+    QStringList refusals;  // relative path and reason
 };
 
 class Delete : public SongTree, public ::testing::WithParamInterface<DeleteCase> {};
@@ -574,18 +598,26 @@ TEST_P(Delete, DeletesEveryListedFileButTheProtected) {
         return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
     }();
 
-    const qint64 freed = sizeOf(c.deleted);
-    ASSERT_LT(freed, 1024) << "the total is shown in bytes below 1 KB";
+    // The space freed is the blocks the disk gets back (4 KB each here).
+    const qint64 freed = blocksOf(c.deleted);
+    ASSERT_LT(freed, 1024 * 1024);
 
     const CliRun run =
         runCli(withTree(QStringList{u"delete"_s, u"@lib"_s, u"--folder"_s, u"@first"_s,
                                     u"--folder"_s, u"@second"_s, u"--yes"_s} +
                         c.arguments));
     EXPECT_EQ(run.exitCode, c.exitCode);
-    ASSERT_EQ(run.errLines.size(), 4) << qPrintable(run.errLines.join(u'\n'));
-    EXPECT_EQ(run.errLines[2], c.summary);
+    const QStringList summary = run.summary();
+    ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
+    EXPECT_EQ(summary[2], c.summary);
     // Only what was removed counts, a song listed twice once.
-    EXPECT_EQ(run.errLines[3], u"释放空间:%1 B"_s.arg(freed));
+    EXPECT_EQ(summary[3], u"释放空间:%1 KB"_s.arg(QString::number(freed / 1024.0, 'f', 1)));
+    // Each file that stays says why.
+    QStringList refusals;
+    for (const QString& refusal : c.refusals) {
+        refusals << u"未能删除 "_s + m_dir.path() + u'/' + refusal;
+    }
+    EXPECT_EQ(run.refusals(), refusals);
 
     QStringList remaining = m_initialFiles;
     for (const QString& file : c.deleted) {
@@ -605,21 +637,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  {u"--count"_s, u"2"_s, u"--code"_s, u"1300"_s},
                                  0,
                                  u" 已选中数量:2 删除歌曲 成功数量:2 失败数量:0 异常数量:0"_s,
-                                 {u"歌曲一/13008.mpg"_s, u"歌曲一/13002 .mpg"_s}},
+                                 {u"歌曲一/13008.mpg"_s, u"歌曲一/13002 .mpg"_s},
+                                 {}},
                       // 10023 is listed twice with one path: the second deletion finds it
                       // gone, which the summary counts but the exit status forgives.
                       DeleteCase{"Duplicate",
                                  {u"--code"_s, u"10023"_s},
                                  0,
                                  u" 已选中数量:2 删除歌曲 成功数量:1 失败数量:1 异常数量:0"_s,
-                                 {u"歌曲一/10023.mpg"_s}},
+                                 {u"歌曲一/10023.mpg"_s},
+                                 {u"歌曲一/10023.mpg: 文件或文件夹不存在"_s}},
                       // The read-only 10160 stays, so the run failed.
                       DeleteCase{"ProtectedAndDuplicate",
                                  {},
                                  1,
                                  u" 已选中数量:6 删除歌曲 成功数量:4 失败数量:2 异常数量:0"_s,
                                  {u"歌曲一/13008.mpg"_s, u"歌曲一/10023.mpg"_s,
-                                  u"歌曲二/10329.mpg"_s, u"歌曲二/10027.mpg"_s}}),
+                                  u"歌曲二/10329.mpg"_s, u"歌曲二/10027.mpg"_s},
+                                 {u"歌曲一/10023.mpg: 文件或文件夹不存在"_s,
+                                  u"歌曲一/10160.mpg: 文件只读"_s}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- folders as the kernel takes them -----------------------------------------
@@ -892,9 +928,11 @@ TEST_P(MoveTo, KeepsEachFileWithItsRecordAndRestoresThem) {
 
     const CliRun run = runCli(deleteArgs({u"--move-to"_s, keep()}));
     EXPECT_EQ(run.exitCode, 1) << "the read-only file is still there";
-    ASSERT_EQ(run.errLines.size(), 4) << qPrintable(run.errLines.join(u'\n'));
-    EXPECT_EQ(run.errLines[2], u" 已选中数量:6 移动歌曲 成功数量:4 失败数量:2 异常数量:0"_s);
-    EXPECT_EQ(run.errLines[3], u"已移走:%1 B"_s.arg(bytes));
+    const QStringList summary = run.summary();
+    ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
+    EXPECT_EQ(summary[2], u" 已选中数量:6 移动歌曲 成功数量:4 失败数量:2 异常数量:0"_s);
+    EXPECT_EQ(summary[3], u"已移走:%1 B"_s.arg(bytes));
+    EXPECT_EQ(run.refusals().size(), 2) << qPrintable(run.errLines.join(u'\n'));
     QStringList expected = m_initialFiles;
     for (const QString& file : m_taken) {
         const QString original = m_dir.path() + u'/' + file;
@@ -941,6 +979,22 @@ INSTANTIATE_TEST_SUITE_P(Cli, MoveTo, ::testing::Values(false, true), [](const a
     return std::string(p.param ? "OtherFileSystem" : "SameFileSystem");
 });
 
+// A FIFO in the record's place once hung both commands, deaf to a stop
+// signal: it is refused at once, before any file is touched.
+TEST_F(MoveAside, FifoAsTheRecordIsRefusedAtOnce) {
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    const QString record = keep() + u"/vaskord-moves.tsv"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0644), 0);
+    const CliRun run = runCli(deleteArgs({u"--move-to"_s, keep()}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errLines, QStringList{u"无法写入移动记录 "_s + record + u" (不是普通文件)。"_s});
+    const CliRun back = runCli({u"restore"_s, keep()});
+    EXPECT_EQ(back.exitCode, 1);
+    EXPECT_EQ(back.errLines, QStringList{u"无法读取移动记录 "_s + record + u" (不是普通文件)。"_s});
+    QStringList expected = m_initialFiles;
+    EXPECT_EQ(files(), expected);
+}
+
 TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString trash = m_dir.path() + u"/家/Trash"_s;
@@ -949,9 +1003,10 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
 
     const CliRun run = runCli(deleteArgs({u"--trash"_s}), environment);
     EXPECT_EQ(run.exitCode, 1) << "the read-only file is still there";
-    ASSERT_EQ(run.errLines.size(), 4) << qPrintable(run.errLines.join(u'\n'));
-    EXPECT_EQ(run.errLines[2], u" 已选中数量:6 移入回收站 成功数量:4 失败数量:2 异常数量:0"_s);
-    EXPECT_EQ(run.errLines[3], u"已移入回收站:%1 B"_s.arg(bytes));
+    const QStringList summary = run.summary();
+    ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
+    EXPECT_EQ(summary[2], u" 已选中数量:6 移入回收站 成功数量:4 失败数量:2 异常数量:0"_s);
+    EXPECT_EQ(summary[3], u"已移入回收站:%1 B"_s.arg(bytes));
     for (const QString& file : m_taken) {
         const QString name = QFileInfo(file).fileName();
         EXPECT_FALSE(QFileInfo::exists(m_dir.path() + u'/' + file));
@@ -974,7 +1029,9 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     EXPECT_TRUE(report.value(u"restored"_s).toBool());
     EXPECT_TRUE(QFileInfo::exists(first() + u"/13008.mpg"_s));
 
-    const CliRun rest = runCli({u"restore"_s, u"--trash"_s}, environment);
+    // The rest by their folders; the trash of no other file system is looked at.
+    const CliRun rest = runCli(
+        {u"restore"_s, u"--trash"_s, u"--folder"_s, first(), u"--folder"_s, second()}, environment);
     EXPECT_EQ(rest.exitCode, 0) << qPrintable(rest.errLines.join(u'\n'));
     EXPECT_EQ(rest.lines.size(), 3);
     EXPECT_EQ(rest.errLines, QStringList{u" 恢复歌曲文件 成功数量:3 失败数量:0 已在原处数量:0"_s});
@@ -982,10 +1039,10 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
 
     const CliRun again =
         runCli({u"restore"_s, u"--trash"_s, first() + u"/13008.mpg"_s}, environment);
-    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.exitCode, 0) << "a file back in place is no failure";
     ASSERT_EQ(again.lines.size(), 1);
-    EXPECT_EQ(parseLine(again.lines[0]).value(u"reason"_s).toString(),
-              u"回收站中没有这个歌曲文件"_s);
+    EXPECT_EQ(parseLine(again.lines[0]).value(u"reason"_s).toString(), u"已在原处"_s);
+    EXPECT_EQ(again.errLines, QStringList{u" 恢复歌曲文件 成功数量:0 失败数量:0 已在原处数量:1"_s});
 }
 
 TEST(Cli, HelpAndVersion) {

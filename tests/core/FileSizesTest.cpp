@@ -1,10 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "TempTree.h"
 #include "core/FileSizes.h"
-#include "core/SongDisposal.h"
+#include "core/SongDeletion.h"
 #include "tests/CaseName.h"
 
 using namespace Qt::StringLiterals;
@@ -65,7 +66,29 @@ TEST(SongFileSize, CountsWhatTheLookupFinds) {
     EXPECT_EQ(vaskord::songFileSize(QString()), -1);
 }
 
-TEST(FreedBytes, CountOnlySongFilesActuallyRemoved) {
+// Every row ticked; the paths are the listing's.
+class AllTicked final : public vaskord::TickedRows {
+public:
+    explicit AllTicked(QStringList paths) : m_paths(std::move(paths)) {}
+    int count() const override { return static_cast<int>(m_paths.size()); }
+    bool isTicked(int) const override { return true; }
+    QString path(int row) const override { return m_paths.at(row); }
+    void removeRow(int row) override { m_paths.removeAt(row); }
+
+private:
+    QStringList m_paths;
+};
+
+qint64 blocksOf(const QString& path) {
+    struct stat st {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return static_cast<qint64>(st.st_blocks) * 512;
+}
+
+// The space a deletion reports is what the disk got back: not a link's
+// target, not the data another hard link still holds, not a sparse file's
+// holes; the length moved away is counted apart.
+TEST(FreedBytes, CountOnlyBlocksTheDiskGetsBack) {
     TempTree t;
     ASSERT_TRUE(t.isValid());
     t.file(u"歌曲/10023.mpg"_s, QByteArray(5000, 'a'));
@@ -73,19 +96,33 @@ TEST(FreedBytes, CountOnlySongFilesActuallyRemoved) {
     t.link(u"歌曲/10024.mpg"_s, t.path(u"别处/10024.mpg"_s));
     t.file(u"歌曲/10025.mpg"_s, QByteArray(3000, 'c'));
     t.setMode(u"歌曲/10025.mpg"_s, 0444);
-    const int folder =
-        ::open(QFile::encodeName(t.path(u"歌曲"_s)).constData(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(folder, 0);
-    qint64 freed = 0;
-    const vaskord::DisposeSongFile unlink =
-        vaskord::countingFreedBytes(vaskord::unlinkSongFile, &freed);
-    EXPECT_EQ(vaskord::disposeSongFileAt(folder, "10023.mpg", unlink), vaskord::Disposal::Done);
-    EXPECT_EQ(vaskord::disposeSongFileAt(folder, "10024.mpg", unlink), vaskord::Disposal::Done);
-    EXPECT_EQ(vaskord::disposeSongFileAt(folder, "10025.mpg", unlink), vaskord::Disposal::Refused);
-    EXPECT_EQ(vaskord::disposeSongFileAt(folder, "10026.mpg", unlink), vaskord::Disposal::Refused);
-    ::close(folder);
-    EXPECT_EQ(freed, 5000) << "the link went, its target stays; the protected song stays";
+    t.file(u"歌曲/10027.mpg"_s, QByteArray(9000, 'd'));
+    ASSERT_EQ(::link(QFile::encodeName(t.path(u"歌曲/10027.mpg"_s)).constData(),
+                     QFile::encodeName(t.path(u"别处/硬链接.mpg"_s)).constData()),
+              0);
+    constexpr qint64 kSparseLength = qint64(64) << 20;
+    {
+        QFile sparse(t.path(u"歌曲/10028.mpg"_s));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.seek(kSparseLength - 1));
+        ASSERT_EQ(sparse.write("x", 1), 1);
+    }
+    const qint64 expected =
+        blocksOf(t.path(u"歌曲/10023.mpg"_s)) + blocksOf(t.path(u"歌曲/10028.mpg"_s));
+    ASSERT_LT(blocksOf(t.path(u"歌曲/10028.mpg"_s)), kSparseLength) << "no sparse files here";
+
+    AllTicked rows({t.path(u"歌曲/10023.mpg"_s), t.path(u"歌曲/10024.mpg"_s),
+                    t.path(u"歌曲/10025.mpg"_s), t.path(u"歌曲/10026.mpg"_s),
+                    t.path(u"歌曲/10027.mpg"_s), t.path(u"歌曲/10028.mpg"_s)});
+    const vaskord::DeletionCounts counts = vaskord::deleteTickedSongFiles(rows);
+    EXPECT_EQ(counts.deleted, 4);
+    EXPECT_EQ(counts.failed, 2);
+    EXPECT_EQ(counts.freedBytes, expected)
+        << "the link went, its target stays; the protected song stays; the hard-linked data "
+           "stays; only the sparse file's written block was freed";
+    EXPECT_EQ(counts.takenBytes, 5000 + 9000 + kSparseLength);
     EXPECT_TRUE(t.holds(u"别处/10024.mpg"_s));
+    EXPECT_TRUE(t.holds(u"别处/硬链接.mpg"_s));
 }
 
 }  // namespace

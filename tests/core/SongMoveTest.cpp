@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
 #include <QDir>
 #include <QRegularExpression>
+
+#include <csignal>
 #include <functional>
 #include <stdexcept>
 
@@ -69,17 +72,19 @@ QByteArray readFile(const QByteArray& path) {
 }
 
 // Hands a file to a disposal through the deletion pass's own checks, its
-// folder opened once, as the pass does.
-bool disposeAt(vaskord::SongDisposal& disposal, const QByteArray& path, qint64* freed = nullptr) {
+// folder opened once, as the pass does; `moved` gets the length taken away.
+bool disposeAt(vaskord::SongDisposal& disposal, const QByteArray& path, qint64* moved = nullptr) {
     const QByteArray folder = path.left(path.lastIndexOf('/'));
     const std::string name = path.mid(path.lastIndexOf('/') + 1).toStdString();
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
-    qint64 ignored = 0;
+    struct stat entry {};
+    ::fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW);
     const bool done =
-        vaskord::disposeSongFileAt(
-            fd, name, vaskord::countingFreedBytes(disposal.action(), freed ? freed : &ignored)) ==
-        vaskord::Disposal::Done;
+        vaskord::disposeSongFileAt(fd, name, disposal.action()) == vaskord::Disposal::Done;
     ::close(fd);
+    if (done && moved != nullptr && S_ISREG(entry.st_mode)) {
+        *moved += entry.st_size;
+    }
     return done;
 }
 
@@ -225,7 +230,7 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
     const QList<QByteArray> lines = recordLines(keep());
     ASSERT_EQ(lines.size(), 2);
     const QList<QByteArray> fields = lines[1].split('\t');
-    ASSERT_EQ(fields.size(), 3) << lines[1].constData();
+    ASSERT_EQ(fields.size(), 5) << lines[1].constData();
     EXPECT_EQ(fields[0], QFile::encodeName(song()));
     // Relative to the keeping folder, so the folder can itself be moved.
     EXPECT_EQ(fields[1], QFile::encodeName(song()).mid(1));
@@ -234,6 +239,12 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
             .match(QString::fromLatin1(fields[2]))
             .hasMatch())
         << fields[2].constData();
+    // What a restore checks the kept file against.
+    EXPECT_EQ(fields[3], QByteArray::number(kSong.size()));
+    const struct stat kept = statOf(keptSong());
+    EXPECT_EQ(fields[4],
+              QByteArray::number(qint64(kept.st_mtim.tv_sec)) + '.' +
+                  QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0'));
 }
 
 TEST_F(MoveTree, SongsOfTwoFoldersWithOneNumberNeverMeet) {
@@ -263,6 +274,9 @@ TEST_F(MoveTree, NoRecordNoMove) {
     t.file(u"盘/填满"_s, QByteArray(128 * 1024, 'f'));
     EXPECT_THROW(moveSong(mover, t.path(u"盘/歌曲/10023.mpg"_s)), std::runtime_error);
     EXPECT_EQ(contentOf(t.path(u"盘/歌曲/10023.mpg"_s)), "song");
+    EXPECT_EQ(contentOf(t.path(u"盘/保存/"_s + QLatin1String(vaskord::kMoveRecordName))),
+              QByteArray(4095, '#') + '\n')
+        << "no part of the line stays";
     EXPECT_FALSE(QFileInfo::exists(keptPath(t.path(u"盘/保存"_s), t.path(u"盘/歌曲/10023.mpg"_s))));
 }
 
@@ -394,6 +408,330 @@ TEST_F(MoveTree, RestoreAcrossFileSystemsCopiesBack) {
     EXPECT_EQ(counts.restored, 1);
     EXPECT_EQ(contentOf(song()), kSong);
     EXPECT_FALSE(QFileInfo::exists(keptSong()));
+}
+
+// --- what a restore refuses ------------------------------------------------------
+
+// A record line written by hand: the kept file is put where the line says,
+// so only the line decides.
+enum class Kept { AtMirroredPath, AtOtherPath, Truncated, Touched };
+
+struct DistrustCase {
+    const char* name;
+    QByteArray original;  // "@" stands for the tree's root
+    Kept kept;
+    QString reason;
+};
+
+class RestoreDistrust : public MoveTree, public testing::WithParamInterface<DistrustCase> {};
+
+TEST_P(RestoreDistrust, RefusesWhatNoMoveOfOursWrote) {
+    const DistrustCase& c = GetParam();
+    QByteArray original = c.original;
+    original.replace('@', QFile::encodeName(t.root()).chopped(1));
+    const QByteArray relative = c.kept == Kept::AtOtherPath
+                                    ? QByteArray("别处/10023.mpg")
+                                    : (original.startsWith('/') ? original.mid(1) : original);
+    t.folder(u"歌曲 一"_s);
+    QDir().mkpath(keptPath(keep(), songs()));  // so that "歌曲 一/.." resolves
+    t.file(u"保存/"_s + QFile::decodeName(relative), kSong);
+    const struct stat kept = statOf(keep() + u'/' + QFile::decodeName(relative));
+    const QByteArray size =
+        QByteArray::number(c.kept == Kept::Truncated ? kSong.size() + 1 : kSong.size());
+    const qint64 seconds = kept.st_mtim.tv_sec + (c.kept == Kept::Touched ? 60 : 0);
+    const QByteArray mtime =
+        QByteArray::number(seconds) + '.' +
+        QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0');
+    t.file(
+        u"保存/"_s + QLatin1String(vaskord::kMoveRecordName),
+        original + '\t' + relative + "\t2026-12-12T10:00:00+08:00\t" + size + '\t' + mtime + '\n');
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
+    EXPECT_EQ(reported[0].reason, c.reason);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(contentOf(keep() + u'/' + QFile::decodeName(relative)), kSong)
+        << "the kept file stays";
+    if (original.startsWith('/')) {
+        struct stat there {};
+        EXPECT_NE(::lstat(original.constData(), &there), 0) << "nothing was put there";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreDistrust,
+    testing::Values(DistrustCase{"NoSongName", "@/歌曲 一/passwd", Kept::AtMirroredPath,
+                                 u"记录的原路径不是歌曲文件 (.mpg), 不予恢复"_s},
+                    DistrustCase{"RelativePath", "歌曲 一/10023.mpg", Kept::AtMirroredPath,
+                                 u"记录的原路径不是绝对路径, 不予恢复"_s},
+                    DistrustCase{"ClimbsUp", "@/歌曲 一/../10023.mpg", Kept::AtMirroredPath,
+                                 u"记录的原路径含有空的、\".\" 或 \"..\" 部分, 不予恢复"_s},
+                    DistrustCase{"KeptElsewhere", "@/歌曲 一/10023.mpg", Kept::AtOtherPath,
+                                 u"移动记录中保存的路径与原路径不对应, 不予恢复"_s},
+                    DistrustCase{"SizeDiffers", "@/歌曲 一/10023.mpg", Kept::Truncated,
+                                 u"保存的文件与移动时记录的大小或修改时间不符, 不予恢复"_s},
+                    DistrustCase{"MtimeDiffers", "@/歌曲 一/10023.mpg", Kept::Touched,
+                                 u"保存的文件与移动时记录的大小或修改时间不符, 不予恢复"_s}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// The song folder swapped for a link after the move: the file would land
+// wherever the link points while the report names the recorded path.
+TEST_F(MoveTree, RestoreFollowsNoLinkInTheRecordedFolder) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    t.folder(u"别处"_s);
+    vaskord::SongMover mover(keep());
+    ASSERT_TRUE(moveSong(mover, song()));
+    ASSERT_TRUE(QDir(songs()).removeRecursively());
+    t.link(u"歌曲 一"_s, t.path(u"别处"_s));
+
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
+    EXPECT_EQ(reported[0].reason, u"原路径中有链接或不是文件夹的部分, 不予恢复"_s);
+    EXPECT_FALSE(t.holds(u"别处/10023.mpg"_s));
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+}
+
+// A full keeping disk once cut a line short; the next run's line must not be
+// glued to it, and the reader passes over the broken line, saying so.
+TEST_F(MoveTree, BrokenRecordLineIsSkippedWithAWarning) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    const QByteArray cut = QFile::encodeName(song(u"10099.mpg"_s)) + "\t" +
+                           QFile::encodeName(song(u"10099.mpg"_s)).mid(1) + "\t2026-12";
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName), QByteArray("# header\n") + cut);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+    }
+    const QList<QByteArray> lines = recordLines(keep());
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], cut) << "the broken line stands alone";
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 2);
+    EXPECT_TRUE(reported[0].brokenRecord);
+    EXPECT_EQ(reported[0].reason, u"移动记录第 2 行不完整或有误, 已跳过"_s);
+    EXPECT_EQ(reported[1].result, RestoredSong::Result::Restored);
+    EXPECT_EQ(counts.restored, 1);
+    EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(contentOf(song()), kSong);
+}
+
+// What the record is, or what stands in the keeping folder's way, must be
+// refused at once, never waited on.
+enum class RecordIs { Fifo, Folder };
+
+struct RecordPlaceCase {
+    const char* name;
+    RecordIs what;
+    QString moveError;
+};
+
+class RecordPlace : public MoveTree, public testing::WithParamInterface<RecordPlaceCase> {};
+
+TEST_P(RecordPlace, IsRefusedAtOnce) {
+    const RecordPlaceCase& c = GetParam();
+    t.folder(u"保存"_s);
+    const QString record = keep() + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    if (c.what == RecordIs::Fifo) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0644), 0);
+    } else {
+        t.folder(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName));
+    }
+    ::alarm(20);  // a hang ends the test instead of the suite
+    try {
+        vaskord::SongMover mover(keep());
+        FAIL() << "the record must be refused";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), u"无法写入移动记录 "_s + record + c.moveError);
+    }
+    try {
+        vaskord::restoreMovedSongs(keep(), [](const RestoredSong&) {});
+        FAIL() << "the record must be refused";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(u"无法读取移动记录 "_s + record))
+            << error.what();
+    }
+    ::alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordPlace,
+                         testing::Values(RecordPlaceCase{"Fifo", RecordIs::Fifo,
+                                                         u" (不是普通文件)。"_s},
+                                         RecordPlaceCase{"Folder", RecordIs::Folder,
+                                                         u" (这是一个文件夹, 不是文件)。"_s}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(MoveTree, FifoInTheKeepingFoldersWayIsRefusedAtOnce) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    // The first piece of the mirrored path, taken by a FIFO.
+    const QString piece = keep() + u'/' + songs().section(u'/', 1, 1);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(piece).constData(), 0644), 0);
+    ::alarm(20);
+    vaskord::SongMover mover(keep());
+    EXPECT_FALSE(moveSong(mover, song()));
+    ::alarm(0);
+    EXPECT_TRUE(mover.failureReason().startsWith(u"无法在目标文件夹中建立子文件夹"_s))
+        << qPrintable(mover.failureReason());
+    EXPECT_EQ(contentOf(song()), kSong);
+}
+
+// --- across file systems: the original goes last ---------------------------------
+
+enum class Change { Appended, RewrittenSameSize, ModeChanged, Replaced };
+
+struct ChangeCase {
+    const char* name;
+    Change change;
+};
+
+class ChangedDuringCopy : public MoveTree, public testing::WithParamInterface<ChangeCase> {};
+
+// A write to the original between the copy and the unlink would be lost with
+// it: the original stays, the copy goes, and its record line is undone.
+TEST_P(ChangedDuringCopy, KeepsTheOriginal) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    ScratchMount mount;
+    if (!mountAtKeptFolder(mount, 4 << 20, false)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    vaskord::SongMover mover(keep());
+    const QByteArray folder = QFile::encodeName(songs());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const struct stat before = statOf(song());
+    ASSERT_EQ(mover.disposeInBatch(fd, "10023.mpg", before), vaskord::Disposal::Pending);
+
+    QByteArray expected = kSong;
+    switch (GetParam().change) {
+        case Change::Appended: {
+            QFile f(song());
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("more");
+            expected += "more";
+            break;
+        }
+        case Change::RewrittenSameSize: {
+            ::usleep(10 * 1000);
+            QFile f(song());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.write("X");
+            expected[0] = 'X';
+            break;
+        }
+        case Change::ModeChanged:
+            ::usleep(10 * 1000);
+            t.setMode(u"歌曲 一/10023.mpg"_s, 0600);
+            break;
+        case Change::Replaced:
+            ASSERT_TRUE(QFile::remove(song()));
+            t.file(u"歌曲 一/10023.mpg"_s, kSong);
+            break;
+    }
+    const std::vector<vaskord::SongDisposal::Settled> settled = mover.settle(true);
+    ::close(fd);
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0].outcome, vaskord::Disposal::Refused);
+    EXPECT_FALSE(settled[0].reason.isEmpty());
+    EXPECT_EQ(contentOf(song()), expected);
+    EXPECT_FALSE(QFileInfo::exists(keptSong()));
+    EXPECT_EQ(QDir(QFileInfo(keptSong()).path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList())
+        << "no copy under any name";
+    // The record says nothing was moved.
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    EXPECT_TRUE(reported.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringCopy,
+                         testing::Values(ChangeCase{"Appended", Change::Appended},
+                                         ChangeCase{"RewrittenSameSize", Change::RewrittenSameSize},
+                                         ChangeCase{"ModeChanged", Change::ModeChanged},
+                                         ChangeCase{"Replaced", Change::Replaced}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A kill in the middle of a copy to another file system: nothing under the
+// song's name in the keeping folder but a whole song, the original whole, the
+// next move goes through, and restore brings back the whole file.
+TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
+    constexpr qint64 kLarge = qint64(192) << 20;
+    t.folder(u"保存"_s);
+    t.folder(u"歌曲 一"_s);
+    {
+        QFile f(song());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, '\0');
+        for (qint64 at = 0; at < kLarge; at += block.size()) {
+            block[0] = static_cast<char>(at >> 20);
+            ASSERT_EQ(f.write(block), block.size());
+        }
+    }
+    const QByteArray whole = contentOf(song());
+    ScratchMount mount;
+    if (!mountAtKeptFolder(mount, 2 * kLarge, false)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    // An earlier move and restore of the same song leaves a line naming the
+    // kept path, which once brought a fragment back.
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+        ASSERT_EQ(vaskord::restoreMovedSongs(keep(), [](const RestoredSong&) {}).restored, 1);
+    }
+    const QDir kept(QFileInfo(keptSong()).path());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        vaskord::SongMover mover(keep());
+        ::_exit(moveSong(mover, song()) ? 0 : 1);
+    }
+    // Kill once the copy has begun and before it can be whole.
+    bool seen = false;
+    for (int i = 0; i < 200000 && !seen; ++i) {
+        for (const QFileInfo& entry : kept.entryInfoList(QDir::Files | QDir::Hidden)) {
+            if (entry.size() > 0 && entry.size() < kLarge) {
+                seen = true;
+            }
+        }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(seen) << "the copy was not caught in the middle";
+
+    for (const QFileInfo& entry : kept.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (entry.fileName().endsWith(u".mpg"_s)) {
+            EXPECT_EQ(entry.size(), kLarge) << "only a whole song bears a song's name";
+        }
+    }
+    if (QFileInfo::exists(song())) {
+        EXPECT_EQ(contentOf(song()) == whole, true) << "the original is whole";
+    }
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    EXPECT_EQ(contentOf(song()) == whole, true) << "back whole, or never gone";
+    for (const RestoredSong& s : reported) {
+        EXPECT_NE(s.result == RestoredSong::Result::Failed &&
+                      s.reason == u"原处已有同名文件, 未覆盖"_s && !QFileInfo::exists(song()),
+                  true);
+    }
+    // The next move is not blocked by anything left behind.
+    vaskord::SongMover mover(keep());
+    EXPECT_TRUE(moveSong(mover, song())) << qPrintable(mover.failureReason());
+    EXPECT_EQ(contentOf(keptSong()) == whole, true);
 }
 
 }  // namespace

@@ -202,15 +202,39 @@ TEST_F(TrashTree, SecondFileOfOneNameGetsANameOfItsOwn) {
     EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/info/10023.2.mpg.trashinfo"_s));
 }
 
-TEST_F(TrashTree, MissingHomeIsNeverMadeUp) {
-    qputenv("XDG_DATA_HOME", QFile::encodeName(t.path(u"没有/数据"_s)));
+// A data home whose folders are missing is made, private (the XDG base-directory
+// rules); a home that is not there is never made up, and each
+// refusal says which it is.
+TEST_F(TrashTree, DataHomeIsMadeAMissingHomeIsNot) {
     t.file(u"歌曲/10023.mpg"_s, "song");
-    vaskord::SongTrash trasher;
-    EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)))
-        << "a file on the home's disk goes to the home trash or nowhere";
-    EXPECT_TRUE(t.holds(u"歌曲/10023.mpg"_s));
-    EXPECT_FALSE(t.holds(u"没有"_s));
-    EXPECT_FALSE(trasher.failureReason().isEmpty());
+    t.file(u"歌曲/10024.mpg"_s, "song");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(t.path(u"新家/数据"_s)));
+    {
+        vaskord::SongTrash trasher;
+        EXPECT_TRUE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)))
+            << qPrintable(trasher.failureReason());
+        EXPECT_TRUE(t.holds(u"新家/数据/Trash/files/10023.mpg"_s));
+        EXPECT_EQ(QFileInfo(t.path(u"新家/数据"_s)).permissions() & 0x0077, 0)
+            << "nobody else may look into it";
+    }
+    qunsetenv("XDG_DATA_HOME");
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(t.path(u"没有的家"_s)));
+    {
+        vaskord::SongTrash trasher;
+        EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10024.mpg"_s)));
+        EXPECT_EQ(trasher.failureReason(),
+                  u"家目录 "_s + t.path(u"没有的家"_s) + u" 不存在, 不能使用回收站"_s);
+    }
+    qunsetenv("HOME");
+    {
+        vaskord::SongTrash trasher;
+        EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10024.mpg"_s)));
+        EXPECT_EQ(trasher.failureReason(), u"没有设置家目录 (HOME), 不能使用回收站"_s);
+    }
+    qputenv("HOME", home);
+    EXPECT_TRUE(t.holds(u"歌曲/10024.mpg"_s));
+    EXPECT_FALSE(t.holds(u"没有的家"_s));
 }
 
 // Another implementation of the same trash must list what we put there.
@@ -234,11 +258,11 @@ TEST_F(TrashTree, AnotherTrashProgramListsTheEntry) {
 
 // --- restore ---------------------------------------------------------------------
 
-QList<RestoredSong> restore(const QStringList& originals,
+QList<RestoredSong> restore(const QStringList& folders, const QStringList& originals,
                             vaskord::RestoreCounts* counts = nullptr) {
     QList<RestoredSong> reported;
-    const vaskord::RestoreCounts c =
-        vaskord::restoreTrashedSongs(originals, [&](const RestoredSong& s) { reported << s; });
+    const vaskord::RestoreCounts c = vaskord::restoreTrashedSongs(
+        folders, originals, [&](const RestoredSong& s) { reported << s; });
     if (counts != nullptr) {
         *counts = c;
     }
@@ -262,7 +286,8 @@ TEST_F(TrashTree, RestorePutsBackFromEveryTrashAndRemovesTheInfo) {
     ASSERT_TRUE(trashAt(trasher, t.path(u"文档/notes.txt"_s)));
 
     vaskord::RestoreCounts counts;
-    const QList<RestoredSong> reported = restore({}, &counts);
+    const QList<RestoredSong> reported =
+        restore({t.path(u"歌曲 一"_s), QFileInfo(far).path(), t.path(u"文档"_s)}, {}, &counts);
 
     QStringList originals;
     for (const RestoredSong& s : reported) {
@@ -292,7 +317,7 @@ TEST_F(TrashTree, RestoreOfNamedFilesNeverOverwrites) {
     const QString current = QDir::currentPath();
     QDir::setCurrent(t.path(u"歌曲"_s));
     vaskord::RestoreCounts counts;
-    const QList<RestoredSong> reported = restore({u"10023.mpg"_s, u"10024.mpg"_s}, &counts);
+    const QList<RestoredSong> reported = restore({}, {u"10023.mpg"_s, u"10024.mpg"_s}, &counts);
     QDir::setCurrent(current);
 
     ASSERT_EQ(reported.size(), 3);
@@ -329,10 +354,128 @@ TEST_F(TrashTree, RestoresWhatAnotherTrashProgramTrashed) {
     }
     ASSERT_FALSE(QFileInfo::exists(t.path(u"歌曲 一/10023.mpg"_s)));
 
-    const QList<RestoredSong> reported = restore({t.path(u"歌曲 一/10023.mpg"_s)});
+    const QList<RestoredSong> reported = restore({}, {t.path(u"歌曲 一/10023.mpg"_s)});
     ASSERT_EQ(reported.size(), 1);
     EXPECT_EQ(reported[0].result, RestoredSong::Result::Restored) << qPrintable(reported[0].reason);
     EXPECT_EQ(contentOf(t.path(u"歌曲 一/10023.mpg"_s)), "song");
+}
+
+// Entries written by hand into the home trash: only a regular song file
+// whose Path is an absolute path of a song comes back; the rest is refused
+// and reported, and nothing is created anywhere.
+enum class Entry { Song, Folder, Fifo };
+
+struct EntryCase {
+    const char* name;
+    QByteArray path;  // the Path line's value; "@" is the song folder
+    Entry kept;
+    QString reason;
+};
+
+class TrashDistrust : public TrashTree, public testing::WithParamInterface<EntryCase> {};
+
+TEST_P(TrashDistrust, RefusesWhatNoTrashingOfASongWrote) {
+    const EntryCase& c = GetParam();
+    t.folder(u"歌曲"_s);
+    t.folder(u"家/数据/Trash/files"_s);
+    QByteArray path = c.path;
+    path.replace('@', QFile::encodeName(t.path(u"歌曲"_s)).toPercentEncoding("/"));
+    t.file(u"家/数据/Trash/info/10023.mpg.trashinfo"_s,
+           "[Trash Info]\nPath=" + path + "\nDeletionDate=2026-12-12T10:00:00\n");
+    const QString kept = homeTrash() + u"/files/10023.mpg"_s;
+    switch (c.kept) {
+        case Entry::Song:
+            t.file(u"家/数据/Trash/files/10023.mpg"_s, "song");
+            break;
+        case Entry::Folder:
+            t.folder(u"家/数据/Trash/files/10023.mpg"_s);
+            break;
+        case Entry::Fifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(kept).constData(), 0644), 0);
+            break;
+    }
+    const QStringList before = QDir(t.path(u"歌曲"_s)).entryList(QDir::AllEntries | QDir::System);
+
+    vaskord::RestoreCounts counts;
+    ::alarm(20);
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲"_s)}, {}, &counts);
+    ::alarm(0);
+
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
+    EXPECT_EQ(reported[0].reason, c.reason);
+    EXPECT_EQ(counts.failed, 1);
+    EXPECT_EQ(QDir(t.path(u"歌曲"_s)).entryList(QDir::AllEntries | QDir::System), before);
+    EXPECT_TRUE(t.holds(u"家/数据/Trash/files/10023.mpg"_s));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrashDistrust,
+    testing::Values(EntryCase{"NulCutsTheName", "@/evil%00.mpg", Entry::Song,
+                              u"记录的原路径含有空字符, 不予恢复"_s},
+                    EntryCase{"ClimbsUp", "@/../10023.mpg", Entry::Song,
+                              u"记录的原路径含有空的、\".\" 或 \"..\" 部分, 不予恢复"_s},
+                    EntryCase{"FolderOfASongsName", "@/10023.mpg", Entry::Folder,
+                              u"保存的不是普通文件, 不予恢复"_s},
+                    EntryCase{"FifoOfASongsName", "@/10023.mpg", Entry::Fifo,
+                              u"保存的不是普通文件, 不予恢复"_s}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A relative Path in the home trash names no place: nothing to restore.
+TEST_F(TrashTree, RelativePathInTheHomeTrashIsNoSong) {
+    t.folder(u"歌曲"_s);
+    t.file(u"家/数据/Trash/files/10023.mpg"_s, "song");
+    t.file(u"家/数据/Trash/info/10023.mpg.trashinfo"_s,
+           "[Trash Info]\nPath=10023.mpg\nDeletionDate=2026-12-12T10:00:00\n");
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(t.path(u"歌曲"_s));
+    vaskord::RestoreCounts counts;
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲"_s)}, {}, &counts);
+    QDir::setCurrent(current);
+    EXPECT_TRUE(reported.isEmpty());
+    EXPECT_FALSE(t.holds(u"歌曲/10023.mpg"_s)) << "not restored into the working folder";
+}
+
+// The song folder swapped for a link after trashing: the file would land
+// wherever the link points.
+TEST_F(TrashTree, RestoreFollowsNoLinkInTheRecordedFolder) {
+    t.file(u"歌曲 一/10023.mpg"_s, "song");
+    t.folder(u"别处"_s);
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲 一/10023.mpg"_s)));
+    ASSERT_TRUE(QDir(t.path(u"歌曲 一"_s)).removeRecursively());
+    t.link(u"歌曲 一"_s, t.path(u"别处"_s));
+
+    const QList<RestoredSong> reported = restore({}, {t.path(u"歌曲 一/10023.mpg"_s)});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
+    EXPECT_EQ(reported[0].reason, u"原路径中有链接或不是文件夹的部分, 不予恢复"_s);
+    EXPECT_FALSE(t.holds(u"别处/10023.mpg"_s));
+    EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/files/10023.mpg"_s));
+}
+
+// Restoring by folder takes back that folder's songs only; a song already
+// back counts as in place, not as a failure.
+TEST_F(TrashTree, RestoreByFolderReachesThatFolderOnly) {
+    t.file(u"歌曲 一/10023.mpg"_s, "one");
+    t.file(u"歌曲 一/10024.mpg"_s, "back already");
+    t.file(u"歌曲 二/10023.mpg"_s, "two");
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲 一/10023.mpg"_s)));
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲 一/10024.mpg"_s)));
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲 二/10023.mpg"_s)));
+    // Another program put 10024 back and left its info file.
+    ASSERT_TRUE(QFile::rename(homeTrash() + u"/files/10024.mpg"_s, t.path(u"歌曲 一/10024.mpg"_s)));
+
+    vaskord::RestoreCounts counts;
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲 一"_s)}, {}, &counts);
+    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(counts.restored, 1);
+    EXPECT_EQ(counts.inPlace, 1);
+    EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(contentOf(t.path(u"歌曲 一/10023.mpg"_s)), "one");
+    EXPECT_EQ(contentOf(t.path(u"歌曲 一/10024.mpg"_s)), "back already");
+    EXPECT_FALSE(t.holds(u"歌曲 二/10023.mpg"_s)) << "another folder's song stays in the trash";
 }
 
 }  // namespace

@@ -1,0 +1,106 @@
+#pragma once
+
+// RULES FOR TAKING SONG FILES AWAY AND BRINGING THEM BACK
+//
+// Five ways touch song files: unlinking, moving into a keeping folder, moving
+// into the trash, restoring from a keeping folder's record and restoring from
+// a trash. They all keep the rules below, and all of them ask check() before
+// they touch a file. The code cites the rules by number ("rule 6").
+//
+// (1) Handles, not paths. A song file is taken through its folder's open
+//     handle by one name: no '/', no NUL, neither "." nor "..". A path read
+//     from a record is walked one folder at a time from "/" (or from the top
+//     of its trash) with O_NOFOLLOW|O_DIRECTORY; where a link stands in the
+//     way, nothing is restored there.
+// (2) Files only. Only regular files are taken. A link counts as its target
+//     for every check, and only the link itself is taken. A restore brings
+//     back regular files only (from a keeping folder also a link a move put
+//     there as a link); never a folder, a FIFO or a device.
+// (3) A write-protected song stays. A file without any write right is never
+//     taken away, though Linux would let its folder's owner (and root) do it.
+// (4) The open library stays, known by device and inode, whatever its name.
+// (5) Nothing is overwritten. A new name is claimed with O_EXCL,
+//     RENAME_NOREPLACE or linkat; a clash is a refusal.
+// (6) The original goes last. Across file systems the copy is written under
+//     a temporary name, made durable (fsync, or one syncfs for a batch) and
+//     only then given its name. The original is unlinked after that, and only
+//     while it is still the file that was copied: same device, inode, size,
+//     mtime and ctime as when the copy began. A temporary name never ends in
+//     ".mpg" and is never taken for a song.
+// (7) The record comes first and whole. The record line or .trashinfo saying
+//     where a file went is durable before the file leaves its folder. A line
+//     is written whole or cut back to the last line end; a line of a move
+//     that then failed is marked undone. A reader skips a broken line and
+//     says so.
+// (8) A restore trusts no record. It brings back only what a move of ours
+//     could have written: an absolute path of a ".mpg" name, without NUL or
+//     empty, "." or ".." parts. From a keeping folder only from the path that
+//     mirrors the original, and only while the kept file has the size and
+//     mtime recorded when it was moved.
+// (9) Nothing waits. Records and info files are opened O_NONBLOCK|O_NOFOLLOW
+//     and read or appended only when they are regular files; a stop signal
+//     ends a run that has not touched a file yet at once.
+// (10) Space is counted as given back: the blocks (st_blocks) of a regular
+//     file whose last link went. The length of what was moved is counted
+//     apart, for the ways that move.
+// (11) Every refusal says why, in the operator's words.
+
+#include <sys/stat.h>
+
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "core/FileMoves.h"
+#include "core/SongFolderHandles.h"
+
+namespace vaskord::rules {
+
+enum class Way {
+    Unlink,
+    Move,
+    Trash,
+    RestoreMoved,
+    RestoreTrashed,
+};
+
+// What check() found: the entry itself and the file it stands for (the same
+// but for a link, where `file` is the target's).
+struct Checked {
+    QString refusal;  // empty: the way may go on
+    struct stat entry {};
+    struct stat file {};
+
+    bool allowed() const { return refusal.isEmpty(); }
+};
+
+// Checks the entry `name` of the folder open as `folder` before `way` takes
+// it: rules 1 to 4 for the taking ways, rules 1, 2 and 8 for the restores,
+// where `original` is the path the record names for it. `keep` lists files
+// never taken (rule 4).
+Checked check(Way way, int folder, const std::string& name, const std::string& original = {},
+              const std::vector<FileId>& keep = {});
+
+// Rule 8 on a path alone; empty when a move of ours could have written it.
+QString originalPathRefusal(const std::string& path);
+
+// Rule 1 on a name alone.
+bool isPlainName(const std::string& name);
+
+// Rule 10: the bytes the file system gets back when this entry goes.
+qint64 freedBytes(const struct stat& entry);
+
+// Rule 1 for a path: opens its folders from "/" (or from `base` for a
+// relative path) one at a time, following no link. Returns the open folder
+// holding the last part, or an invalid handle with errno (ELOOP or ENOTDIR
+// where a link or a non-folder stands).
+files::Fd openParentNoLinks(const std::string& path, int base = -1);
+
+// An errno as the operator reads it.
+QString systemErrorText(int error);
+
+}  // namespace vaskord::rules
+
+namespace vaskord {
+using rules::systemErrorText;
+}
