@@ -4,6 +4,9 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QRegularExpression>
+#include <limits>
+
+#include "core/FileSizes.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,7 +20,6 @@ constexpr int kMinCount = 1;
 constexpr int kMaxCount = 100;
 constexpr int kDefaultCount = 1;
 constexpr int kMinShowCount = 1;
-constexpr int kMaxShowCount = 1000;
 constexpr int kDefaultShowCount = 100;
 
 struct Options {
@@ -34,15 +36,45 @@ struct Options {
     QCommandLineOption yes{u"yes"_s};
     QCommandLineOption moveTo{u"move-to"_s, QString(), u"DIR"_s};
     QCommandLineOption trash{u"trash"_s};
+    QCommandLineOption free{u"free"_s, QString(), u"SIZE"_s};
+    QCommandLineOption json{u"json"_s};
 
     QList<const QCommandLineOption*> all() const {
-        return {&help, &version, &folder,  &count, &limit,  &before, &code,
-                &name, &singer,  &showSql, &yes,   &moveTo, &trash};
+        return {&help,   &version, &folder, &count,  &limit, &before, &code, &name,
+                &singer, &showSql, &yes,    &moveTo, &trash, &free,   &json};
     }
-    // Those that only find and delete understand.
+    // Those that only the commands over a library and song folders understand.
     QList<const QCommandLineOption*> query() const {
-        return {&folder, &count, &limit, &before, &code, &name, &singer, &showSql, &yes, &moveTo};
+        return {&folder, &count,   &limit, &before, &code, &name,
+                &singer, &showSql, &yes,   &moveTo, &free, &json};
     }
+    // Those each command over song folders takes.
+    QList<const QCommandLineOption*> accepted(Command command) const {
+        const QList<const QCommandLineOption*> criteria = {&folder, &count,  &before, &code,
+                                                           &name,   &singer, &showSql};
+        const QList<const QCommandLineOption*> setAside = {&folder, &yes, &moveTo, &trash};
+        switch (command) {
+            case Command::Find:
+                return criteria + QList<const QCommandLineOption*>{&limit, &free};
+            case Command::Delete:
+                return criteria + setAside + QList<const QCommandLineOption*>{&limit, &free};
+            case Command::Missing:
+                return criteria;
+            case Command::Orphans:
+            case Command::Copies:
+                return setAside;
+            case Command::Survey:
+                return {&folder, &json};
+            default:
+                return {};
+        }
+    }
+};
+
+const QList<std::pair<QString, Command>> kFolderCommands = {
+    {u"find"_s, Command::Find},       {u"delete"_s, Command::Delete},
+    {u"orphans"_s, Command::Orphans}, {u"missing"_s, Command::Missing},
+    {u"copies"_s, Command::Copies},   {u"survey"_s, Command::Survey},
 };
 
 Invocation usage(const QString& text) {
@@ -91,6 +123,21 @@ std::optional<int> wholeNumberIn(const QString& text, int min, int max) {
     return value;
 }
 
+// A listing limit of at least one. No library holds more rows than an int
+// counts, so a larger limit is as good as none.
+std::optional<int> listingLimit(const QString& text) {
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok, 10);
+    if (!ok && !text.isEmpty() &&
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+        return std::numeric_limits<int>::max();  // digits beyond 64 bits
+    }
+    if (!ok || value < kMinShowCount) {
+        return std::nullopt;
+    }
+    return static_cast<int>(std::min<qlonglong>(value, std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 QString helpText() {
@@ -102,6 +149,10 @@ QString helpText() {
   vaskord-cli restore 保存目录
   vaskord-cli restore --trash --folder 目录 [--folder 目录 ...]
   vaskord-cli restore --trash 歌曲文件 [歌曲文件 ...]
+  vaskord-cli orphans 歌库文件 --folder 目录 ... [--move-to 保存目录 | --trash] [--yes]
+  vaskord-cli missing 歌库文件 --folder 目录 ... [条件]
+  vaskord-cli copies 歌库文件 --folder 目录 ... [--move-to 保存目录 | --trash] [--yes]
+  vaskord-cli survey 歌库文件 --folder 目录 ... [--json]
   vaskord-cli --help | --version
 
 命令:
@@ -115,23 +166,34 @@ QString helpText() {
           从不覆盖已有文件, 每个文件输出一行 JSON。只恢复本程序移走时可能写下的
           记录: 原路径须是 .mpg 文件的绝对路径, 不含链接; 保存的文件须是普通文件,
           且大小和修改时间与移动时的记录相符; 其余一律拒绝并说明原因。
+  orphans 列出歌曲路径中不属于歌库任何歌曲的 .mpg 文件 (编号不分大小写), 每个一行 JSON;
+          加 --move-to 或 --trash 及 --yes 时移走它们 (不直接删除, 可用 restore 恢复)。
+  missing 列出歌曲文件在所有歌曲路径中都不存在的歌曲, 点播量高的在前; 不给 --count
+          时不限点播量。
+  copies  列出在多个歌曲路径中都有的歌曲文件的多余副本 (查找只用第一个路径中的文件);
+          加 --move-to 或 --trash 及 --yes 时移走多余副本, 所用的文件不动。
+  survey  一览表: 各点播量阈值以下的歌曲数、有文件的歌曲文件数及其大小, 以及无主文件、
+          缺少文件的歌曲和多余副本; --json 时每行一个 JSON 对象。
 
 条件:
   --count N       点播量 < N, N 为 1 到 100 的整数 (默认 1)
-  --limit N       最多列出 N 首歌曲, N 为 1 到 1000 的整数 (默认 100)
+  --limit N       最多列出 N 首歌曲, N 为不小于 1 的整数 (默认 100)
+  --free 大小     按查询顺序列出歌曲, 直到所列文件合计达到该大小 (代替 --limit),
+                  如 500M、20G、1.5T (1K = 1024 字节)
   --before 日期   录入日期 < 日期, 格式 yyyy-MM-dd
   --code 文本     编号以该文本开头
   --name 文本     名称以该文本开头
   --singer 文本   歌手1 或歌手2 以该文本开头
   --show-sql      先在标准错误输出上写出查询的 SQL 语句
 
-删除方式 (仅用于 delete, 二选一; 不给出时直接删除):
+删除方式 (用于 delete、orphans、copies, 二选一; delete 不给出时直接删除):
   --move-to 目录  把文件移到该目录下 (按歌曲路径分子目录), 并记入其中的 vaskord-moves.tsv
   --trash         把文件移入桌面回收站 (freedesktop.org 回收站)
 
 其他选项:
   --folder 目录   歌曲路径, 可给出多次, 按给出的顺序查找
-  --yes           确认删除 (仅用于 delete)
+  --yes           确认删除或移走 (用于 delete、orphans、copies)
+  --json          survey 以 JSON Lines 输出
   -h, --help      显示本帮助
   -v, --version   显示版本号
 
@@ -163,7 +225,8 @@ Invocation parseCommandLine(const QStringList& arguments) {
 
     const QStringList words = parser.positionalArguments();
     if (words.isEmpty()) {
-        return usage(u"缺少命令: sql、find 或 delete。"_s);
+        return usage(
+            u"缺少命令: sql、find、delete、restore、orphans、missing、copies 或 survey。"_s);
     }
     const QString& command = words.constFirst();
     if (command == u"sql"_s) {
@@ -228,31 +291,40 @@ Invocation parseCommandLine(const QStringList& arguments) {
         invocation.moveTo = QDir::current().absoluteFilePath(words.at(1));
         return invocation;
     }
-    if (command == u"find"_s) {
-        invocation.command = Command::Find;
-        for (const QCommandLineOption* option : {&options.yes, &options.moveTo, &options.trash}) {
-            if (parser.isSet(*option)) {
-                return usage(u"只有 delete 命令接受 --"_s + option->names().constFirst() + u'。');
-            }
-        }
-    } else if (command == u"delete"_s) {
-        invocation.command = Command::Delete;
-        invocation.confirmed = parser.isSet(options.yes);
-        invocation.trash = parser.isSet(options.trash);
-        if (parser.isSet(options.moveTo)) {
-            if (invocation.trash) {
-                return usage(u"--move-to 与 --trash 只能选一个。"_s);
-            }
-            if (parser.value(options.moveTo).isEmpty()) {
-                return usage(u"保存目录 (--move-to) 不能为空。"_s);
-            }
-            // Made full here so the record and the messages name it anywhere;
-            // ".." stays for the kernel to resolve.
-            invocation.moveTo = QDir::current().absoluteFilePath(parser.value(options.moveTo));
-        }
-    } else {
+    const auto named = std::find_if(kFolderCommands.cbegin(), kFolderCommands.cend(),
+                                    [&](const auto& entry) { return entry.first == command; });
+    if (named == kFolderCommands.cend()) {
         return usage(u"未知的命令: "_s + command);
     }
+    invocation.command = named->second;
+    const QList<const QCommandLineOption*> accepted = options.accepted(invocation.command);
+    for (const QCommandLineOption* option : options.all()) {
+        if (parser.isSet(*option) && !accepted.contains(option)) {
+            return usage(command + u" 命令不接受选项 --"_s + option->names().constFirst() + u'。');
+        }
+    }
+    invocation.confirmed = parser.isSet(options.yes);
+    invocation.trash = parser.isSet(options.trash);
+    if (parser.isSet(options.moveTo)) {
+        if (invocation.trash) {
+            return usage(u"--move-to 与 --trash 只能选一个。"_s);
+        }
+        if (parser.value(options.moveTo).isEmpty()) {
+            return usage(u"保存目录 (--move-to) 不能为空。"_s);
+        }
+        // Made full here so the record and the messages name it anywhere;
+        // ".." stays for the kernel to resolve.
+        invocation.moveTo = QDir::current().absoluteFilePath(parser.value(options.moveTo));
+    }
+    // Files that no song owns, or copies never played, leave only a way that
+    // can be undone: the library cannot tell what they were.
+    const bool setsAside =
+        invocation.command == Command::Orphans || invocation.command == Command::Copies;
+    if (setsAside && invocation.confirmed && invocation.moveTo.isEmpty() && !invocation.trash) {
+        return usage(command +
+                     u" 只能用 --move-to 或 --trash 把文件移走, 以便恢复; 不直接删除。"_s);
+    }
+    invocation.json = parser.isSet(options.json);
     if (words.size() > 2) {
         return usage(u"多余的参数: "_s + words.mid(2).join(u' '));
     }
@@ -271,7 +343,8 @@ Invocation parseCommandLine(const QStringList& arguments) {
                                   : QDir::currentPath() + u'/' + folder);
     }
 
-    int count = kDefaultCount;
+    // Songs without a file are looked for at every request count unless asked.
+    int count = invocation.command == Command::Missing ? 0 : kDefaultCount;
     if (parser.isSet(options.count)) {
         const auto value = wholeNumberIn(parser.value(options.count), kMinCount, kMaxCount);
         if (!value) {
@@ -281,16 +354,29 @@ Invocation parseCommandLine(const QStringList& arguments) {
         count = *value;
     }
     // The threshold goes into the SQL as the spin box shows it: plain decimal.
-    input.countText = QString::number(count);
+    input.countText = count == 0 ? QString() : QString::number(count);
 
     input.showCount = kDefaultShowCount;
+    input.anyShowCount = true;
+    if (parser.isSet(options.limit) && parser.isSet(options.free)) {
+        return usage(u"--limit 与 --free 只能选一个。"_s);
+    }
     if (parser.isSet(options.limit)) {
-        const auto value = wholeNumberIn(parser.value(options.limit), kMinShowCount, kMaxShowCount);
+        const auto value = listingLimit(parser.value(options.limit));
         if (!value) {
-            return usage(u"歌曲文件数量 (--limit) 必须是 1 到 1000 之间的整数: "_s +
+            return usage(u"歌曲文件数量 (--limit) 必须是不小于 1 的整数: "_s +
                          parser.value(options.limit));
         }
         input.showCount = *value;
+    }
+    if (parser.isSet(options.free)) {
+        const auto bytes = parseSizeText(parser.value(options.free));
+        if (!bytes) {
+            return usage(u"要释放的空间 (--free) 无效, 应为大于 0 的大小, 如 500M、20G、1.5T: "_s +
+                         parser.value(options.free));
+        }
+        invocation.freeBytes = *bytes;
+        input.showCount = std::numeric_limits<int>::max();
     }
 
     if (parser.isSet(options.before)) {

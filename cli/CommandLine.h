@@ -13,7 +13,7 @@ enum ExitCode : int {
     kExitUsage = 2,   // a usage or input error
 };
 
-enum class Command { Help, Version, Sql, Find, Delete, Restore };
+enum class Command { Help, Version, Sql, Find, Delete, Restore, Orphans, Missing, Copies, Survey };
 
 // What the command line asks for. The criteria of find and delete are read
 // into the same QueryInput the window fills, so the checks and the SQL text
@@ -34,6 +34,9 @@ struct Invocation {
     bool trash = false;
     QStringList restoreFiles;    // restore --trash: these original paths
     QStringList restoreFolders;  // restore --trash --folder: songs trashed from these
+
+    qint64 freeBytes = -1;  // find, delete --free: list until the files hold this much
+    bool json = false;      // survey --json
 };
 
 Invocation parseCommandLine(const QStringList& arguments);

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+
+#include "core/FileSizes.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +48,53 @@ void WalkProgress::show() {
         u"\r正在查找歌曲文件: 已检查 %1/%2 条记录, 已找到 %3 个文件"_s.arg(m_examined)
             .arg(m_recordCount)
             .arg(m_listed);
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fflush(stderr);
+    m_shown = true;
+}
+
+MovingProgress::MovingProgress(QString action, qint64 files, qint64 bytes)
+    : m_enabled(::isatty(STDERR_FILENO) == 1),
+      m_action(std::move(action)),
+      m_files(files),
+      m_bytes(bytes) {
+    m_timer.start();
+}
+
+MovingProgress::~MovingProgress() {
+    clear();
+}
+
+void MovingProgress::clear() {
+    if (m_shown) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        m_shown = false;
+        m_lastShownMs = -1;
+    }
+}
+
+void MovingProgress::fileStarting(qint64 bytesDone) {
+    ++m_filesDone;
+    m_bytesDone = bytesDone;
+    if (!m_enabled) {
+        return;
+    }
+    // The first file shows the line at once: a move across disks may take
+    // minutes for one file.
+    const qint64 elapsed = m_timer.elapsed();
+    if (m_lastShownMs < 0 || elapsed - m_lastShownMs >= kRefreshMs) {
+        m_lastShownMs = elapsed;
+        show();
+    }
+}
+
+void MovingProgress::show() {
+    const qint64 elapsed = std::max<qint64>(m_timer.elapsed(), 1);
+    const qint64 rate = m_bytesDone * 1000 / elapsed;
+    const QString line = u"\r\033[K"_s + m_action + u": "_s + QString::number(m_filesDone) + u'/' +
+                         QString::number(m_files) + u" 个文件, "_s + sizeText(m_bytesDone) + u'/' +
+                         sizeText(m_bytes) + u", "_s + sizeText(rate) + u"/s"_s;
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
     m_shown = true;

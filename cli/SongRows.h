@@ -34,6 +34,35 @@ private:
     QElapsedTimer m_timer;
 };
 
+// One self-updating line on a terminal while files are moved aside: files
+// and bytes done of the total, and the rate. Silent when stderr is a file or
+// a pipe.
+class MovingProgress {
+public:
+    MovingProgress(QString action, qint64 files, qint64 bytes);
+    ~MovingProgress();
+    MovingProgress(const MovingProgress&) = delete;
+    MovingProgress& operator=(const MovingProgress&) = delete;
+
+    // Before each file; `bytesDone` is what has left the song folders so far.
+    void fileStarting(qint64 bytesDone);
+    // Takes the line away for a message; the next file shows it again.
+    void clear();
+
+private:
+    void show();
+
+    bool m_enabled;
+    bool m_shown = false;
+    QString m_action;
+    qint64 m_files;
+    qint64 m_bytes;
+    qint64 m_filesDone = -1;
+    qint64 m_bytesDone = 0;
+    qint64 m_lastShownMs = -1;
+    QElapsedTimer m_timer;
+};
+
 // The candidate query as the listing pass sees it, and as a listed song is
 // written: with numbers and dates as the table holds them rather than as
 // display text. The rows are in memory, so a field read twice reads the same.
@@ -58,15 +87,24 @@ private:
 // Every listed song, ticked, for the deletion pass.
 class ListedSongFiles final : public TickedRows {
 public:
-    void append(const QString& path) { m_paths.push_back(path); }
+    // `size`: the file's length when it was listed, -1 if unknown.
+    void append(const QString& path, qint64 size) {
+        m_paths.push_back(path);
+        m_sizes.push_back(size);
+    }
 
     int count() const override { return static_cast<int>(m_paths.size()); }
     bool isTicked(int) const override { return true; }
     QString path(int row) const override { return m_paths.at(static_cast<size_t>(row)); }
-    void removeRow(int row) override { m_paths.erase(m_paths.begin() + row); }
+    qint64 size(int row) const { return m_sizes.at(static_cast<size_t>(row)); }
+    void removeRow(int row) override {
+        m_paths.erase(m_paths.begin() + row);
+        m_sizes.erase(m_sizes.begin() + row);
+    }
 
 private:
     std::vector<QString> m_paths;
+    std::vector<qint64> m_sizes;
 };
 
 }  // namespace vaskord::cli

@@ -13,10 +13,12 @@
 
 #include "cli/CommandLine.h"
 #include "cli/JsonLine.h"
+#include "cli/SongDiskText.h"
 #include "cli/SongRows.h"
 #include "core/FileMoves.h"
 #include "core/FileSizes.h"
 #include "core/SongDeletion.h"
+#include "core/SongDisk.h"
 #include "core/SongDisposal.h"
 #include "core/SongFiles.h"
 #include "core/SongFolderHandles.h"
@@ -102,95 +104,76 @@ int runSql(const Invocation& invocation) {
     return kExitDone;
 }
 
-// The query button, then for delete the delete button with every row ticked.
-int runFindOrDelete(const Invocation& invocation) {
-    if (invocation.command == Command::Delete && !invocation.confirmed) {
-        writeErr(u"删除歌曲文件须加上 --yes 确认; 未删除任何文件。"_s);
-        return kExitUsage;
+// The disposal a command asks for: a keeping folder, the trash, or none. A
+// keeping folder that cannot take the files stops the run before the library
+// is even read.
+std::unique_ptr<SongDisposal> disposalOf(const Invocation& invocation) {
+    if (!invocation.moveTo.isEmpty()) {
+        return std::make_unique<SongMover>(invocation.moveTo);
     }
-    const CandidateQueryPlan plan = planCandidateQuery(invocation.input);
-    if (!plan.prompt.isEmpty()) {
-        writeErr(plan.prompt);
-        return kExitUsage;
+    if (invocation.trash) {
+        return std::make_unique<SongTrash>();
     }
-    if (invocation.showSql) {
-        writeErr(plan.sql);
-    }
-    // A keeping folder that cannot take the files stops the run before the
-    // library is even read.
-    std::unique_ptr<SongDisposal> disposal;
-    if (invocation.command == Command::Delete && !invocation.moveTo.isEmpty()) {
-        disposal = std::make_unique<SongMover>(invocation.moveTo);
-    } else if (invocation.command == Command::Delete && invocation.trash) {
-        disposal = std::make_unique<SongTrash>();
-    }
+    return nullptr;
+}
 
-    data::Tsysset sysset;
-    sysset.conDB.reopenOn(invocation.input.libraryPath);
-    data::Query qrySong;
-    qrySong.setConnection(&sysset.conDB);
-    qrySong.setSql(plan.sql);
-    qrySong.open();
-    const int recordCount = qrySong.recordCount();
-    if (invocation.command == Command::Delete) {
-        catchStopSignals();
-    }
-
-    ListedSongFiles listed;
-    int matched = 0;
-    qint64 listedBytes = 0;
-    // Opens the song folders once: the deletion goes through the same handles.
-    SongFileFinder finder(plan.songFolders);
-    {
-        WalkProgress progress(recordCount);
-        TypedCandidateRows rows(qrySong, progress);
-        matched = listSongFiles(rows, finder, plan.limit, [&](const SongRow& song) {
-            QList<JsonField> fields;
-            for (const QString& column : {u"S_Code"_s, u"S_NAME"_s, u"S_Singer1"_s, u"S_Singer2"_s,
-                                          u"S_CopyDest"_s, u"S_COUNT"_s, u"S_INPUTDATE"_s}) {
-                fields.append({column, rows.value(column)});
-            }
-            fields.append({u"path"_s, song.path});
-            const qint64 size = song.size;
-            fields.append({u"size"_s, size < 0 ? data::Value() : data::Value(size)});
-            listedBytes += std::max<qint64>(size, 0);
-            std::string line;
-            appendJsonLine(line, fields);
-            writeOut(line);
-            listed.append(song.path);
-            progress.songListed();
-        });
-    }
-    writeErr(listingSummary(recordCount, matched));
-    writeErr(listedTotal(matched, listedBytes));
-    // A folder that cannot be searched hides its songs: the run is no success.
-    bool searchFailed = false;
+// Names each song folder the run could not search, or (`whole`) not read
+// through; true when there was one.
+bool reportFolderProblems(const QStringList& folders, SongFileFinder& finder,
+                          const std::vector<QString>& unread = {}) {
+    bool failed = false;
     QSet<QString> named;
-    for (const QString& folder : plan.songFolders) {
+    for (const QString& folder : folders) {
         if (finder.folderHandles().open(folder) < 0 && !named.contains(folder)) {
             named.insert(folder);
             writeErr(folderUnsearchableText(folder, finder.folderHandles().openError(folder)));
-            searchFailed = true;
+            failed = true;
         }
     }
-    if (invocation.command == Command::Find) {
-        return searchFailed ? kExitFailed : kExitDone;
+    for (const QString& folder : unread) {
+        writeErr(u"无法读取歌曲路径 "_s + folder +
+                 u": 没有列出该目录内容的权限, 其中的文件未能全部查看。"_s);
+        failed = true;
     }
+    return failed;
+}
 
+// The deletion pass over every listed file: deleted, or set aside by
+// `disposal` when there is one. `keep` are files never touched. Writes the
+// counts and returns the exit status.
+int removeListedFiles(const Invocation& invocation, SongDisposal* disposal, ListedSongFiles& listed,
+                      SongFileFinder& finder, const std::vector<FileId>& keep, qint64 listedBytes) {
     // Nothing is deleted unless the list of what goes has been written.
     flushResults();
     DeletionPass pass;
-    if (const auto library = sysset.conDB.libraryFileId()) {
-        pass.keep.push_back(*library);
+    pass.keep = keep;
+    pass.disposal = disposal;
+    std::unique_ptr<MovingProgress> progress;
+    if (disposal) {
+        progress = std::make_unique<MovingProgress>(
+            invocation.trash ? u"移入回收站"_s : u"移动歌曲文件"_s, listed.count(), listedBytes);
     }
-    pass.disposal = disposal.get();
     // Says why a file stays where it is, which the counts alone cannot.
     const QString notTaken = disposal ? u"未能移走 "_s : u"未能删除 "_s;
-    pass.refused = [&notTaken](const QString& path, const QString& reason) {
+    pass.refused = [&notTaken, &progress](const QString& path, const QString& reason) {
+        if (progress) {
+            progress->clear();
+        }
         writeErr(notTaken + path + u": "_s + reason);
     };
-    pass.stopRequested = [] { return g_stopSignal != 0; };
+    // Asked before each file, last row first: what the rows after it held is done.
+    int visited = 0;
+    qint64 bytesDone = 0;
+    pass.stopRequested = [&] {
+        if (progress) {
+            progress->fileStarting(bytesDone);
+            const int row = listed.count() - 1 - visited++;
+            bytesDone += row >= 0 ? std::max<qint64>(listed.size(row), 0) : 0;
+        }
+        return g_stopSignal != 0;
+    };
     const DeletionCounts counts = deleteTickedSongFiles(listed, finder.folderHandles(), pass);
+    progress.reset();
     if (!invocation.moveTo.isEmpty()) {
         writeErr(movingSummary(counts));
         writeErr(movedTotal(counts.takenBytes));
@@ -212,7 +195,189 @@ int runFindOrDelete(const Invocation& invocation) {
             return kExitFailed;
         }
     }
-    return searchFailed ? kExitFailed : kExitDone;
+    return kExitDone;
+}
+
+// The query button, then for delete the delete button with every row ticked.
+int runFindOrDelete(const Invocation& invocation) {
+    if (invocation.command == Command::Delete && !invocation.confirmed) {
+        writeErr(u"删除歌曲文件须加上 --yes 确认; 未删除任何文件。"_s);
+        return kExitUsage;
+    }
+    const CandidateQueryPlan plan = planCandidateQuery(invocation.input);
+    if (!plan.prompt.isEmpty()) {
+        writeErr(plan.prompt);
+        return kExitUsage;
+    }
+    if (invocation.showSql) {
+        writeErr(plan.sql);
+    }
+    // A keeping folder that cannot take the files stops the run before the
+    // library is even read.
+    const std::unique_ptr<SongDisposal> disposal =
+        invocation.command == Command::Delete ? disposalOf(invocation) : nullptr;
+
+    data::Tsysset sysset;
+    sysset.conDB.reopenOn(invocation.input.libraryPath);
+    data::Query qrySong;
+    qrySong.setConnection(&sysset.conDB);
+    qrySong.setSql(plan.sql);
+    qrySong.open();
+    const int recordCount = qrySong.recordCount();
+    if (invocation.command == Command::Delete) {
+        catchStopSignals();
+    }
+
+    ListedSongFiles listed;
+    int matched = 0;
+    qint64 listedBytes = 0;
+    // Opens the song folders once: the deletion goes through the same handles.
+    SongFileFinder finder(plan.songFolders);
+    {
+        WalkProgress progress(recordCount);
+        TypedCandidateRows rows(qrySong, progress);
+        matched = listSongFiles(
+            rows, finder, plan.limit,
+            [&](const SongRow& song) {
+                QList<JsonField> fields;
+                for (const QString& column :
+                     {u"S_Code"_s, u"S_NAME"_s, u"S_Singer1"_s, u"S_Singer2"_s, u"S_CopyDest"_s,
+                      u"S_COUNT"_s, u"S_INPUTDATE"_s}) {
+                    fields.append({column, rows.value(column)});
+                }
+                fields.append({u"path"_s, song.path});
+                const qint64 size = song.size;
+                fields.append({u"size"_s, size < 0 ? data::Value() : data::Value(size)});
+                listedBytes += std::max<qint64>(size, 0);
+                std::string line;
+                appendJsonLine(line, fields);
+                writeOut(line);
+                listed.append(song.path, song.size);
+                progress.songListed();
+            },
+            invocation.freeBytes);
+    }
+    writeErr(listingSummary(recordCount, matched));
+    writeErr(listedTotal(matched, listedBytes));
+    // A folder that cannot be searched hides its songs: the run is no success.
+    const bool searchFailed = reportFolderProblems(plan.songFolders, finder);
+    if (invocation.command == Command::Find) {
+        return searchFailed ? kExitFailed : kExitDone;
+    }
+
+    std::vector<FileId> keep;
+    if (const auto library = sysset.conDB.libraryFileId()) {
+        keep.push_back(*library);
+    }
+    const int exitCode =
+        removeListedFiles(invocation, disposal.get(), listed, finder, keep, listedBytes);
+    return exitCode != kExitDone ? exitCode : searchFailed ? kExitFailed : kExitDone;
+}
+
+// Songs whose file is in none of the folders, most requested first.
+int runMissing(const Invocation& invocation) {
+    const CandidateQueryPlan plan = planSongsByRequestsQuery(invocation.input);
+    if (!plan.prompt.isEmpty()) {
+        writeErr(plan.prompt);
+        return kExitUsage;
+    }
+    if (invocation.showSql) {
+        writeErr(plan.sql);
+    }
+    data::Tsysset sysset;
+    sysset.conDB.reopenOn(invocation.input.libraryPath);
+    data::Query query;
+    query.setConnection(&sysset.conDB);
+    query.setSql(plan.sql);
+    query.open();
+    SongFileFinder finder(plan.songFolders);
+    qint64 missing = 0;
+    {
+        WalkProgress progress(query.recordCount());
+        TypedCandidateRows rows(query, progress);
+        missing = listMissingSongs(rows, finder, [&] {
+            QList<JsonField> fields;
+            for (const QString& column : {u"S_Code"_s, u"S_NAME"_s, u"S_Singer1"_s, u"S_Singer2"_s,
+                                          u"S_CopyDest"_s, u"S_COUNT"_s, u"S_INPUTDATE"_s}) {
+                fields.append({column, rows.value(column)});
+            }
+            std::string line;
+            appendJsonLine(line, fields);
+            writeOut(line);
+        });
+    }
+    writeErr(missingSummary(missing));
+    return reportFolderProblems(plan.songFolders, finder) ? kExitFailed : kExitDone;
+}
+
+// orphans, copies and survey: one look over the library and the folders.
+int runSongDisk(const Invocation& invocation) {
+    const CandidateQueryPlan plan = planCandidateQuery(invocation.input);
+    if (!plan.prompt.isEmpty()) {
+        writeErr(plan.prompt);
+        return kExitUsage;
+    }
+    const bool setsAside = !invocation.moveTo.isEmpty() || invocation.trash;
+    if (setsAside && !invocation.confirmed) {
+        writeErr(u"移走文件须加上 --yes 确认; 未移走任何文件。"_s);
+        return kExitUsage;
+    }
+    const std::unique_ptr<SongDisposal> disposal = disposalOf(invocation);
+
+    data::Tsysset sysset;
+    sysset.conDB.reopenOn(invocation.input.libraryPath);
+    data::Query query;
+    query.setConnection(&sysset.conDB);
+    query.setSql(songDiskSql());
+    query.open();
+    if (setsAside) {
+        catchStopSignals();
+    }
+    SongFileFinder finder(plan.songFolders);
+    SongDiskLook look;
+    {
+        WalkProgress progress(query.recordCount());
+        TypedCandidateRows rows(query, progress);
+        look = lookOverSongDisk(
+            rows, finder,
+            invocation.command == Command::Survey ? surveyThresholds() : std::vector<int>{});
+    }
+
+    ListedSongFiles listed;
+    std::vector<FileId> keep;
+    if (const auto library = sysset.conDB.libraryFileId()) {
+        keep.push_back(*library);
+    }
+    switch (invocation.command) {
+        case Command::Orphans:
+            writeOut(orphanLines(look));
+            writeErr(orphansSummary(qint64(look.orphans.size()), look.orphanBytes()));
+            for (const OrphanFile& orphan : look.orphans) {
+                listed.append(orphan.path, orphan.size);
+            }
+            break;
+        case Command::Copies:
+            writeOut(copyLines(look));
+            writeErr(copiesSummary(qint64(look.copies.size()), look.copyBytes()));
+            for (const ExtraCopy& copy : look.copies) {
+                listed.append(copy.path, copy.size);
+                // The copy that is played stays, whatever path reaches it.
+                keep.push_back(copy.usedId);
+            }
+            break;
+        default:
+            writeOut(invocation.json ? surveyLines(look)
+                                     : surveyTable(look).toUtf8().toStdString());
+    }
+    const bool folderFailed = reportFolderProblems(plan.songFolders, finder, look.unreadFolders);
+    if (!disposal) {
+        return folderFailed ? kExitFailed : kExitDone;
+    }
+    const qint64 listedBytes =
+        invocation.command == Command::Orphans ? look.orphanBytes() : look.copyBytes();
+    const int exitCode =
+        removeListedFiles(invocation, disposal.get(), listed, finder, keep, listedBytes);
+    return exitCode != kExitDone ? exitCode : folderFailed ? kExitFailed : kExitDone;
 }
 
 // Puts moved or trashed files back; one JSON line per file, then the counts.
@@ -259,6 +424,12 @@ int run(const Invocation& invocation) {
             return runFindOrDelete(invocation);
         case Command::Restore:
             return runRestore(invocation);
+        case Command::Missing:
+            return runMissing(invocation);
+        case Command::Orphans:
+        case Command::Copies:
+        case Command::Survey:
+            return runSongDisk(invocation);
     }
     return kExitUsage;
 }

@@ -4,12 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,16 +39,23 @@ QByteArray songFileName(const QString& songCode) {
 
 // The test follows symbolic links, so a link to a song file counts as the
 // file; a folder of the name does not count.
-bool holdsRegularFile(int folderFd, const QByteArray& name, qint64* size = nullptr) {
+bool holdsRegularFile(int folderFd, const QByteArray& name, struct stat* found = nullptr) {
     struct stat st {};
     if (folderFd < 0 || ::fstatat(folderFd, name.constData(), &st, 0) != 0 ||
         !S_ISREG(st.st_mode)) {
         return false;
     }
-    if (size != nullptr) {
-        *size = st.st_size;
+    if (found != nullptr) {
+        *found = st;
     }
     return true;
+}
+
+// The suffix as an operator sees it on a disk shared with Windows machines:
+// ".mpg", ".MPG" and ".Mpg" alike.
+bool endsInSongSuffix(const char* name) {
+    const std::size_t length = std::strlen(name);
+    return length >= 4 && ::strncasecmp(name + length - 4, ".mpg", 4) == 0;
 }
 
 // Two names that any file system might treat as one name get the same key:
@@ -122,7 +131,11 @@ struct SongFileFinder::Impl {
             return std::hash<std::u16string_view>{}(key);
         }
     };
-    std::unordered_map<std::u16string, std::vector<int>, KeyHash, std::equal_to<>> songsByKey;
+    struct KeyHolders {
+        std::vector<int> folders;
+        bool claimed = false;  // a song number of this key was looked up by findEvery
+    };
+    std::unordered_map<std::u16string, KeyHolders, KeyHash, std::equal_to<>> songsByKey;
     // One bit per hash value of the keys above, about 32 bits per key: small
     // enough to stay in cache while the rows pass through it, so a number
     // without a file is turned away without walking the table's nodes.
@@ -133,10 +146,17 @@ struct SongFileFinder::Impl {
     bool foldersRead = false;
     std::u16string keyBuffer;
     qint64 foundSize = -1;
+    struct stat foundStat {};
+    bool keepEntries = false;
+    std::vector<SongFolderEntry> entries;
 
     bool testFile(const Folder& folder, const QByteArray& name) {
         ++calls;
-        return holdsRegularFile(folder.fd, name, &foundSize);
+        if (!holdsRegularFile(folder.fd, name, &foundStat)) {
+            return false;
+        }
+        foundSize = foundStat.st_size;
+        return true;
     }
 
     void readFolder(int index) {
@@ -159,6 +179,8 @@ struct SongFileFinder::Impl {
             return;
         }
         QStringList stems;
+        std::vector<SongFolderEntry> kept;
+        std::vector<qsizetype> keptStem;  // the index in stems of each kept entry
         bool complete = true;
         for (;;) {
             ++calls;
@@ -173,6 +195,10 @@ struct SongFileFinder::Impl {
             QString key = nameKey(QFile::decodeName(entry->d_name));
             if (key.endsWith(kSongFileSuffix)) {
                 key.chop(kSongFileSuffix.size());
+                if (keepEntries && endsInSongSuffix(entry->d_name)) {
+                    kept.push_back({index, QByteArray(entry->d_name), nullptr});
+                    keptStem.push_back(stems.size());
+                }
                 stems << key;
             }
         }
@@ -181,14 +207,26 @@ struct SongFileFinder::Impl {
         if (!complete) {
             return;
         }
-        for (const QString& stem : std::as_const(stems)) {
-            std::vector<int>& holders = songsByKey[stem.toStdU16String()];
+        std::vector<const bool*> claimedByStem(std::size_t(stems.size()), nullptr);
+        for (qsizetype i = 0; i < stems.size(); ++i) {
+            KeyHolders& key = songsByKey[stems[i].toStdU16String()];
+            std::vector<int>& holders = key.folders;
             // Two names of one key in a folder (10023.mpg, 10023.MPG) list it once.
             if (holders.empty() || holders.back() != index) {
                 holders.push_back(index);
             }
+            // The table's values stay where they are while it grows.
+            claimedByStem[std::size_t(i)] = &key.claimed;
+        }
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            kept[i].claimed = claimedByStem[std::size_t(keptStem[i])];
         }
         folder.listing = Listing::Read;
+        // In name order, so two looks at one disk list it alike.
+        std::sort(kept.begin(), kept.end(), [](const SongFolderEntry& a, const SongFolderEntry& b) {
+            return a.name < b.name;
+        });
+        std::move(kept.begin(), kept.end(), std::back_inserter(entries));
     }
 
     void readFolders() {
@@ -246,6 +284,43 @@ struct SongFileFinder::Impl {
         return keyBuffer;
     }
 
+    FoundSongFile foundIn(int folder) const {
+        return {folder, foundStat.st_size, FileId::of(foundStat)};
+    }
+
+    // findInListings for every folder: the same tests, none skipped after a hit.
+    std::vector<FoundSongFile> findEveryInListings(const QString& songCode) {
+        std::vector<FoundSongFile> every;
+        const std::u16string_view key = keyOf(songCode);
+        if (!anyUnread && !mayBeListed(key)) {
+            return every;
+        }
+        const auto listed = songsByKey.find(key);
+        if (listed == songsByKey.end() && !anyUnread) {
+            return every;
+        }
+        if (listed != songsByKey.end()) {
+            listed->second.claimed = true;
+        }
+        const QByteArray name = songFileName(songCode);
+        for (int i = 0; i < static_cast<int>(folders.size()); ++i) {
+            const Folder& folder = folders[std::size_t(i)];
+            if (folder.listing == Listing::Absent) {
+                continue;
+            }
+            if (folder.listing == Listing::Read &&
+                (listed == songsByKey.end() ||
+                 std::find(listed->second.folders.begin(), listed->second.folders.end(), i) ==
+                     listed->second.folders.end())) {
+                continue;
+            }
+            if (testFile(folder, name)) {
+                every.push_back(foundIn(i));
+            }
+        }
+        return every;
+    }
+
     QString findInListings(const QString& songCode) {
         const std::u16string_view key = keyOf(songCode);
         if (!anyUnread && !mayBeListed(key)) {
@@ -256,7 +331,8 @@ struct SongFileFinder::Impl {
             return {};
         }
         static const std::vector<int> kNoHolders;
-        const std::vector<int>& holders = found == songsByKey.end() ? kNoHolders : found->second;
+        const std::vector<int>& holders =
+            found == songsByKey.end() ? kNoHolders : found->second.folders;
         const QByteArray name = songFileName(songCode);
         auto holder = holders.cbegin();
         for (int i = 0; i < static_cast<int>(folders.size()); ++i) {
@@ -303,6 +379,49 @@ QString SongFileFinder::find(const QString& songCode) {
         m_impl->readFolders();
     }
     return m_impl->findInListings(songCode);
+}
+
+void SongFileFinder::readWholeFolders() {
+    if (m_impl->foldersRead) {
+        return;
+    }
+    m_impl->keepEntries = true;
+    m_impl->readFolders();
+}
+
+std::vector<FoundSongFile> SongFileFinder::findEvery(const QString& songCode) {
+    m_impl->foundSize = -1;
+    if (!isSafeSongCode(songCode)) {
+        return {};
+    }
+    if (!m_impl->foldersRead) {
+        m_impl->readFolders();
+    }
+    return m_impl->findEveryInListings(songCode);
+}
+
+const std::vector<SongFolderEntry>& SongFileFinder::folderEntries() const {
+    return m_impl->entries;
+}
+
+int SongFileFinder::folderCount() const {
+    return static_cast<int>(m_impl->folders.size());
+}
+
+QString SongFileFinder::folderPath(int folder) const {
+    return m_impl->folders.at(std::size_t(folder)).path;
+}
+
+QString SongFileFinder::songFilePathIn(int folder, const QString& songCode) const {
+    return songFilePath(folderPath(folder), songCode);
+}
+
+int SongFileFinder::folderFd(int folder) const {
+    return m_impl->folders.at(std::size_t(folder)).fd;
+}
+
+bool SongFileFinder::folderWhollyRead(int folder) const {
+    return m_impl->folders.at(std::size_t(folder)).listing != Impl::Listing::Unread;
 }
 
 qint64 SongFileFinder::foundSize() const {

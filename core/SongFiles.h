@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/SongFolderHandles.h"
 
 namespace vaskord {
-
-class SongFolderHandles;
 
 // Whether a song number may name a file inside a song folder. A number with
 // "/" or NUL, or equal to "." or "..", could reach outside the folders and
@@ -17,6 +20,24 @@ bool isSafeSongCode(const QString& songCode);
 // The song's file in the first folder that holds a regular file
 // folder + code + ".mpg", or empty. One file test per folder.
 QString FindSongFile(const QStringList& songFolders, const QString& songCode);
+
+// A song's file as the finder confirmed it.
+struct FoundSongFile {
+    int folder = -1;  // index of the song folder, in search order
+    qint64 size = -1;
+    FileId id;
+};
+
+// An entry of a song folder whose name ends in ".mpg" in any letter case.
+struct SongFolderEntry {
+    int folder = -1;
+    QByteArray name;  // as the file system holds it
+    // Whether findEvery has looked up a song number that matches the name
+    // without its suffix when letter case and compatibility forms are set
+    // aside, so that the entry may be that song's file on a disk read
+    // without case. Points into the finder, which must outlive the entry.
+    const bool* claimed = nullptr;
+};
 
 // FindSongFile for a whole query. Gives the same answers, but once a query has
 // looked up many songs it reads each folder once and answers from its entries,
@@ -38,6 +59,23 @@ public:
     // follows the listing goes through the same handles, so it removes files
     // only in the folders the listing looked into.
     SongFolderHandles& folderHandles();
+
+    // For a look at the whole disk: reads every folder at once and keeps each
+    // entry whose name ends in ".mpg" in any letter case. A folder whose names
+    // cannot be read (search right only) is still searched per song.
+    void readWholeFolders();
+    // find() asked of every folder instead of the first: each folder that
+    // holds the song's file, in search order.
+    std::vector<FoundSongFile> findEvery(const QString& songCode);
+    // The entries readWholeFolders() kept, folder by folder.
+    const std::vector<SongFolderEntry>& folderEntries() const;
+    int folderCount() const;
+    QString folderPath(int folder) const;  // as given, ending in "/"
+    // The path find gives for the song's file in that folder.
+    QString songFilePathIn(int folder, const QString& songCode) const;
+    int folderFd(int folder) const;  // -1 when it could not be opened
+    // Whether all the folder's names were read, so its entries are complete.
+    bool folderWhollyRead(int folder) const;
 
     // File-system calls made so far (stat, directory reads), for benchmarks.
     std::uint64_t fileSystemCalls() const;

@@ -2,22 +2,31 @@
 
 #include "core/SongFiles.h"
 
+#include <QSet>
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
 
 int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
-                  const std::function<void(const SongRow&)>& addRow) {
+                  const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted) {
     int matched = 0;
+    qint64 bytesListed = 0;
+    QSet<QString> counted;
     const QString codeColumn = u"S_Code"_s;
     // Nearly every row has no file: its number is read into the same string.
     QString code;
     // The limit counts listed songs, so rows without a file cost no share of it.
-    while (!rows.atEnd() && matched < limit) {
+    while (!rows.atEnd() && matched < limit && (bytesWanted <= 0 || bytesListed < bytesWanted)) {
         rows.readFieldText(codeColumn, code);
         QString path = finder.find(code);
         if (!path.isEmpty()) {
             ++matched;
+            if (bytesWanted > 0 && !counted.contains(path)) {
+                counted.insert(path);
+                bytesListed += std::max<qint64>(finder.foundSize(), 0);
+            }
             addRow(SongRow{
                 code,
                 rows.fieldText(u"S_NAME"_s),

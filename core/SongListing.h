@@ -38,8 +38,11 @@ struct SongRow {
 // Walks the rows in order and hands each song whose file exists to addRow,
 // until the rows run out or `limit` songs are listed. Returns how many were
 // listed. An exception from the rows ends the pass with the rows handed so far.
+// With `bytesWanted` (> 0) the pass also ends once the files listed hold that
+// many bytes: the song whose file reaches it is the last one listed. A path
+// listed twice counts once there, since removing it frees its bytes once.
 int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
-                  const std::function<void(const SongRow&)>& addRow);
+                  const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted = -1);
 
 QString queryingStatus();
 QString findingFilesStatus(int recordCount);

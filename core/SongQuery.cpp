@@ -101,6 +101,27 @@ QString candidateSql(const QString& countText, const QString& criteriaClauses) {
     return parts.join(QString());
 }
 
+QString songsByRequestsSql(const QString& countText, const QString& criteriaClauses) {
+    // Each criteria clause begins with " and "; the first one opens the
+    // condition when there is no request-count bound before it.
+    QString condition = countText.isEmpty() ? criteriaClauses.mid(QStringView(u" and ").size())
+                                            : u"S_COUNT<"_s + countText + criteriaClauses;
+    const QStringList parts = {
+        u" Select S_Code,S_NAME,S_Singer1,S_Singer2,S_CopyDest,S_COUNT,S_INPUTDATE from Ok_Song"_s,
+        condition.isEmpty() ? QString() : u" Where "_s + condition,
+        u" order by S_COUNT desc,S_Code"_s,
+    };
+    return parts.join(QString());
+}
+
+CandidateQueryPlan planSongsByRequestsQuery(const QueryInput& input) {
+    CandidateQueryPlan plan = planCandidateQuery(input);
+    if (plan.prompt.isEmpty()) {
+        plan.sql = songsByRequestsSql(input.countText, buildCriteriaText(input).clauses);
+    }
+    return plan;
+}
+
 CandidateQueryPlan planCandidateQuery(const QueryInput& input) {
     CandidateQueryPlan plan;
     if (input.libraryPath.isEmpty()) {
@@ -127,7 +148,8 @@ CandidateQueryPlan planCandidateQuery(const QueryInput& input) {
         plan.prompt = criteria.prompt;
         return plan;
     }
-    plan.limit = std::clamp(input.showCount, kMinShowCount, kMaxShowCount);
+    plan.limit = input.anyShowCount ? std::max(input.showCount, kMinShowCount)
+                                    : std::clamp(input.showCount, kMinShowCount, kMaxShowCount);
     plan.sql = candidateSql(input.countText, criteria.clauses);
     return plan;
 }

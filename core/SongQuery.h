@@ -20,7 +20,10 @@ struct QueryInput {
     QString libraryPath;      // the library file box, as shown
     QStringList folderLines;  // the folder memo, one folder per line
     QString countText;        // the request-count threshold exactly as its box shows it
-    int showCount = 100;      // the result limit, 1 to 1000
+    int showCount = 100;      // the result limit, 1 to 1000 in the window
+    // The command line lists any number of songs: a cleanup of 50,000 files
+    // is one run there, not fifty.
+    bool anyShowCount = false;
 
     bool limitDate = false;
     QString dateText;  // the date box's text; empty when the operator cleared it
@@ -62,5 +65,13 @@ QString quotedPrefixPattern(const QString& text);
 QString trimBlanksAndControls(const QString& text);
 
 QString candidateSql(const QString& countText, const QString& criteriaClauses);
+
+// Every song meeting the criteria, most requested first (then by number);
+// the request-count bound only when countText is given.
+QString songsByRequestsSql(const QString& countText, const QString& criteriaClauses);
+
+// planCandidateQuery with the SQL of songsByRequestsSql: the same checks of
+// library, folders and criteria, the request count optional.
+CandidateQueryPlan planSongsByRequestsQuery(const QueryInput& input);
 
 }  // namespace vaskord

@@ -1,3 +1,9 @@
+// The plain scan of one table: the candidate query and every statement like
+// it (named columns or *, a condition of columns and constants, ORDER BY
+// columns) test the condition on the raw field bytes and sort on 64-bit codes
+// made while scanning, so that no value is decoded for a row left out.
+// Everything else is handed to the general plan (SelectRunner.h).
+
 #include "data/query/Executor.h"
 
 #include <mdbtools.h>
@@ -11,15 +17,17 @@
 #include "data/Errors.h"
 #include "data/access/FieldValues.h"
 #include "data/query/Like.h"
+#include "data/query/SelectRunner.h"
 #include "data/query/SqlParser.h"
+#include "data/query/ValueOps.h"
 
 namespace vaskord::data {
 
 namespace {
 
-// Three-valued logic: a comparison with NULL is neither true nor false, and
-// only True lets a row through.
-enum class Truth : std::uint8_t { False, True, Unknown };
+// What a plain scan's condition is made of.
+enum class ScanKind : std::uint8_t { And, Or, Not, Compare, Like, IsNull };
+enum class CompareOp : std::uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
 Truth negate(Truth t) {
     return t == Truth::Unknown ? t : (t == Truth::True ? Truth::False : Truth::True);
@@ -42,7 +50,7 @@ struct Operand {
 };
 
 struct Node {
-    SqlCondition::Kind kind = SqlCondition::Kind::Compare;
+    ScanKind kind = ScanKind::Compare;
     CompareOp op = CompareOp::Equal;
     bool negated = false;
     ValueClass compareAs = ValueClass::Number;
@@ -147,7 +155,7 @@ Truth fromOrder(int order, CompareOp op) {
 
 Truth evaluate(const Node& node, RowContext& ctx) {
     switch (node.kind) {
-        case SqlCondition::Kind::And: {
+        case ScanKind::And: {
             const Truth left = evaluate(*node.left, ctx);
             if (left == Truth::False) {
                 return Truth::False;
@@ -158,7 +166,7 @@ Truth evaluate(const Node& node, RowContext& ctx) {
             }
             return (left == Truth::True && right == Truth::True) ? Truth::True : Truth::Unknown;
         }
-        case SqlCondition::Kind::Or: {
+        case ScanKind::Or: {
             const Truth left = evaluate(*node.left, ctx);
             if (left == Truth::True) {
                 return Truth::True;
@@ -169,9 +177,9 @@ Truth evaluate(const Node& node, RowContext& ctx) {
             }
             return (left == Truth::False && right == Truth::False) ? Truth::False : Truth::Unknown;
         }
-        case SqlCondition::Kind::Not:
+        case ScanKind::Not:
             return negate(evaluate(*node.left, ctx));
-        case SqlCondition::Kind::IsNull: {
+        case ScanKind::IsNull: {
             bool isNull = true;
             if (node.a.kind == Operand::Kind::Literal) {
                 isNull = false;
@@ -180,14 +188,14 @@ Truth evaluate(const Node& node, RowContext& ctx) {
             }
             return (isNull != node.negated) ? Truth::True : Truth::False;
         }
-        case SqlCondition::Kind::Like: {
+        case ScanKind::Like: {
             if (node.a.kind == Operand::Kind::Null || !readText(ctx, node.a, ctx.textA)) {
                 return Truth::Unknown;
             }
             const bool match = node.pattern.matches(ctx.textA);
             return (match != node.negated) ? Truth::True : Truth::False;
         }
-        case SqlCondition::Kind::Compare: {
+        case ScanKind::Compare: {
             if (node.a.kind == Operand::Kind::Null || node.b.kind == Operand::Kind::Null) {
                 return Truth::Unknown;
             }
@@ -214,70 +222,90 @@ Truth evaluate(const Node& node, RowContext& ctx) {
 
 // Names to columns, literals to comparable forms, and the type check Access
 // makes before it reads a row.
-class Binder {
+class ScanBinder {
 public:
-    explicit Binder(const Table& table) : m_table(table) {}
+    explicit ScanBinder(const Table& table) : m_table(table) {}
 
-    const Column& column(const SqlName& name) const {
+    const Column& column(const SqlExpr& name) const {
         const int index = columnIndex(name);
         return m_table.columns[std::size_t(index)];
     }
 
-    int columnIndex(const SqlName& name) const {
-        const int index = m_table.columnIndex(name.text);
+    int columnIndex(const SqlExpr& name) const {
+        const int index = m_table.columnIndex(name.name);
         if (index < 0) {
             raise(QStringLiteral("表 '%1' 中找不到列 '%2'(第 %3 个字符)。")
-                      .arg(m_table.name, name.text)
+                      .arg(m_table.name, name.name)
                       .arg(name.position + 1));
         }
         return index;
     }
 
-    std::unique_ptr<Node> bind(const SqlCondition& condition) const {
+    std::unique_ptr<Node> bind(const SqlExpr& condition) const {
         auto node = std::make_unique<Node>();
-        node->kind = condition.kind;
-        node->op = condition.op;
         node->negated = condition.negated;
         switch (condition.kind) {
-            case SqlCondition::Kind::And:
-            case SqlCondition::Kind::Or:
-                node->left = bind(*condition.left);
-                node->right = bind(*condition.right);
+            case SqlExpr::Kind::Unary:
+                node->kind = ScanKind::Not;
+                node->left = bind(*condition.args[0]);
                 break;
-            case SqlCondition::Kind::Not:
-                node->left = bind(*condition.left);
+            case SqlExpr::Kind::IsNull:
+                node->kind = ScanKind::IsNull;
+                node->a = operand(*condition.args[0]);
                 break;
-            case SqlCondition::Kind::IsNull:
-                node->a = operand(condition.lhs);
-                break;
-            case SqlCondition::Kind::Like: {
-                node->a = operand(condition.lhs);
+            case SqlExpr::Kind::Like: {
+                node->kind = ScanKind::Like;
+                node->a = operand(*condition.args[0]);
                 const ValueClass cls = node->a.valueClass;
                 if (node->a.kind != Operand::Kind::Null && cls != ValueClass::Text &&
                     cls != ValueClass::Number) {
                     mismatch(node->a);
                 }
-                node->pattern = LikePattern(view(std::get<QString>(condition.rhs.literal)));
+                node->pattern = LikePattern(view(std::get<QString>(condition.literal)));
                 if (node->a.kind == Operand::Kind::Literal && cls == ValueClass::Number) {
                     node->a.text = foldCase(view(numberText(node->a.number)));
                 }
                 node->compareAs = ValueClass::Text;
                 break;
             }
-            case SqlCondition::Kind::Compare: {
-                node->a = operand(condition.lhs);
-                node->b = operand(condition.rhs);
+            default:
+                if (condition.op == SqlOp::And || condition.op == SqlOp::Or) {
+                    node->kind = condition.op == SqlOp::And ? ScanKind::And : ScanKind::Or;
+                    node->left = bind(*condition.args[0]);
+                    node->right = bind(*condition.args[1]);
+                    break;
+                }
+                node->kind = ScanKind::Compare;
+                node->op = compareOp(condition.op);
+                node->a = operand(*condition.args[0]);
+                node->b = operand(*condition.args[1]);
                 if (node->a.kind == Operand::Kind::Null || node->b.kind == Operand::Kind::Null) {
                     break;
                 }
                 node->compareAs = comparable(node->a, node->b);
                 break;
-            }
         }
         return node;
     }
 
 private:
+    static CompareOp compareOp(SqlOp op) {
+        switch (op) {
+            case SqlOp::Equal:
+                return CompareOp::Equal;
+            case SqlOp::NotEqual:
+                return CompareOp::NotEqual;
+            case SqlOp::Less:
+                return CompareOp::Less;
+            case SqlOp::LessEqual:
+                return CompareOp::LessEqual;
+            case SqlOp::Greater:
+                return CompareOp::Greater;
+            default:
+                return CompareOp::GreaterEqual;
+        }
+    }
+
     // Numbers compare with numbers and dates (a date is a day count to Access),
     // text only with text.
     ValueClass comparable(const Operand& a, const Operand& b) const {
@@ -305,14 +333,14 @@ private:
                   .arg(operand.spelling));
     }
 
-    Operand operand(const SqlOperand& source) const {
+    Operand operand(const SqlExpr& source) const {
         Operand operand;
         operand.position = source.position;
-        if (source.isColumn) {
+        if (source.kind == SqlExpr::Kind::Column) {
             operand.kind = Operand::Kind::Column;
-            operand.column = &column(source.column);
+            operand.column = &column(source);
             operand.valueClass = operand.column->valueClass;
-            operand.spelling = source.column.text;
+            operand.spelling = source.name;
             return operand;
         }
         operand.kind = Operand::Kind::Literal;
@@ -340,6 +368,83 @@ private:
     }
 
     const Table& m_table;
+};
+
+// Whether a plain scan answers the statement: one table, its columns or *,
+// a condition the scan binder reads, ORDER BY columns. The candidate query
+// is one; the general plan answers the same statements alike, only slower.
+class ScanCheck {
+public:
+    explicit ScanCheck(const SqlSelect& select) : m_select(select) {
+        const SqlFrom& from = *select.from;
+        m_table = from.table.text;
+        m_alias = from.alias.text;
+    }
+
+    bool fits() const {
+        const SqlSelect& s = m_select;
+        if (s.from->kind != SqlFrom::Kind::Table || s.distinct || s.top || !s.groupBy.empty() ||
+            s.having) {
+            return false;
+        }
+        const bool star = s.items.size() == 1 && s.items[0].star && s.items[0].starTable.isEmpty();
+        if (!star) {
+            for (const SqlSelectItem& item : s.items) {
+                if (item.star || !item.alias.text.isEmpty() || !isColumn(*item.expr)) {
+                    return false;
+                }
+            }
+        }
+        for (const SqlOrderKey& key : s.orderBy) {
+            if (!isColumn(*key.expr)) {
+                return false;
+            }
+        }
+        return !s.where || isCondition(*s.where);
+    }
+
+private:
+    bool isColumn(const SqlExpr& e) const {
+        return e.kind == SqlExpr::Kind::Column &&
+               (e.qualifier.isEmpty() || e.qualifier.compare(m_alias.isEmpty() ? m_table : m_alias,
+                                                             Qt::CaseInsensitive) == 0);
+    }
+
+    bool isOperand(const SqlExpr& e) const {
+        return isColumn(e) ||
+               (e.kind == SqlExpr::Kind::Literal && !std::holds_alternative<bool>(e.literal));
+    }
+
+    bool isCondition(const SqlExpr& e) const {
+        switch (e.kind) {
+            case SqlExpr::Kind::Unary:
+                return e.op == SqlOp::Not && isCondition(*e.args[0]);
+            case SqlExpr::Kind::Like:
+            case SqlExpr::Kind::IsNull:
+                return isOperand(*e.args[0]);
+            case SqlExpr::Kind::Binary:
+                switch (e.op) {
+                    case SqlOp::And:
+                    case SqlOp::Or:
+                        return isCondition(*e.args[0]) && isCondition(*e.args[1]);
+                    case SqlOp::Equal:
+                    case SqlOp::NotEqual:
+                    case SqlOp::Less:
+                    case SqlOp::LessEqual:
+                    case SqlOp::Greater:
+                    case SqlOp::GreaterEqual:
+                        return isOperand(*e.args[0]) && isOperand(*e.args[1]);
+                    default:
+                        return false;
+                }
+            default:
+                return false;
+        }
+    }
+
+    const SqlSelect& m_select;
+    QString m_table;
+    QString m_alias;
 };
 
 // Sort keys are worked out once per row while scanning, each as a 64-bit
@@ -519,24 +624,29 @@ void sortRows(std::vector<RowLocation>& rows, std::vector<SortEntry>& entries,
 
 std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& database,
                                          const QString& sql) {
-    SqlParser parser(sql);
-    const SqlSelect select = parser.parseSelect();
-    const Table& table = database->table(select.table.text);
-    const Binder binder(table);
+    auto statement = std::make_shared<SqlStatement>();
+    statement->text = sql;
+    statement->select = SqlParser(statement->text).parseSelect();
+    const SqlSelect& select = statement->select;
+    if (!ScanCheck(select).fits()) {
+        return runGeneralSelect(database, statement, select, nullptr, nullptr);
+    }
+    const Table& table = database->table(select.from->table.text);
+    const ScanBinder binder(table);
 
     std::vector<int> selected;
-    if (select.allColumns) {
+    if (select.items[0].star) {
         selected.resize(table.columns.size());
         std::iota(selected.begin(), selected.end(), 0);
     } else {
-        for (const SqlName& name : select.columns) {
-            selected.push_back(binder.columnIndex(name));
+        for (const SqlSelectItem& item : select.items) {
+            selected.push_back(binder.columnIndex(*item.expr));
         }
     }
     const std::unique_ptr<Node> filter = select.where ? binder.bind(*select.where) : nullptr;
     std::vector<SortKey> keys(select.orderBy.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        keys[k].column = &binder.column(select.orderBy[k].column);
+        keys[k].column = &binder.column(*select.orderBy[k].expr);
         keys[k].descending = select.orderBy[k].descending;
         keys[k].text = keys[k].column->valueClass == ValueClass::Text;
         if (keys[k].column->valueClass == ValueClass::Other) {
@@ -577,17 +687,37 @@ std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& databa
     if (!keys.empty()) {
         sortRows(rows, entries, keys);
     }
-    return std::make_unique<ResultSet>(database, table, std::move(selected), std::move(rows));
+    return std::make_unique<TableRows>(database, table, std::move(selected), std::move(rows));
 }
 
-ResultSet::ResultSet(std::shared_ptr<Database> database, const Table& table,
+QString ResultSet::fieldText(std::size_t row, int selectedIndex) const {
+    QString text;
+    readFieldText(row, selectedIndex, text);
+    return text;
+}
+
+int ResultSet::selectedIndex(const QString& name) const {
+    const QStringList names = columnNames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+void ResultSet::readFieldText(std::size_t row, int selectedIndex, QString& text) const {
+    text = displayText(value(row, selectedIndex));
+}
+
+TableRows::TableRows(std::shared_ptr<Database> database, const Table& table,
                      std::vector<int> selected, std::vector<RowLocation> rows)
     : m_db(std::move(database)),
       m_table(table),
       m_selected(std::move(selected)),
       m_rows(std::move(rows)) {}
 
-QStringList ResultSet::columnNames() const {
+QStringList TableRows::columnNames() const {
     QStringList names;
     for (const int index : m_selected) {
         names.append(m_table.columns[std::size_t(index)].name);
@@ -595,7 +725,7 @@ QStringList ResultSet::columnNames() const {
     return names;
 }
 
-int ResultSet::selectedIndex(const QString& name) const {
+int TableRows::selectedIndex(const QString& name) const {
     // A caller that walks the rows asks by the name as the table spells it,
     // field after field, row after row: that match costs a plain comparison.
     for (std::size_t i = 0; i < m_selected.size(); ++i) {
@@ -612,7 +742,7 @@ int ResultSet::selectedIndex(const QString& name) const {
     return -1;
 }
 
-const RowReader& ResultSet::reader(std::size_t row) const {
+const RowReader& TableRows::reader(std::size_t row) const {
     if (!m_reader || m_readerRow != row) {
         m_reader.reset();
         m_reader.emplace(*m_db, m_table, m_rows[row]);
@@ -634,18 +764,12 @@ const RowReader& ResultSet::reader(std::size_t row) const {
     return *m_reader;
 }
 
-Value ResultSet::value(std::size_t row, int selectedIndex) const {
+Value TableRows::value(std::size_t row, int selectedIndex) const {
     const Column& column = m_table.columns[std::size_t(m_selected[std::size_t(selectedIndex)])];
     return m_db->value(reader(row), column);
 }
 
-QString ResultSet::fieldText(std::size_t row, int selectedIndex) const {
-    QString text;
-    readFieldText(row, selectedIndex, text);
-    return text;
-}
-
-void ResultSet::readFieldText(std::size_t row, int selectedIndex, QString& text) const {
+void TableRows::readFieldText(std::size_t row, int selectedIndex, QString& text) const {
     const Column& column = m_table.columns[std::size_t(m_selected[std::size_t(selectedIndex)])];
     // A listing reads a text field, the song number, on every row it passes.
     if (column.type == MDB_TEXT && !column.calculated) {
@@ -660,7 +784,7 @@ void ResultSet::readFieldText(std::size_t row, int selectedIndex, QString& text)
     text = displayText(value(row, selectedIndex));
 }
 
-void ResultSet::appendJsonLine(std::size_t row, std::string& out) const {
+void TableRows::appendJsonLine(std::size_t row, std::string& out) const {
     if (!m_json) {
         m_json.emplace(*m_db, m_table, m_selected);
     }

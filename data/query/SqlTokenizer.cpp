@@ -23,13 +23,38 @@ struct Keyword {
 };
 
 constexpr std::array kKeywords{
-    Keyword{u"SELECT", TokenKind::Select}, Keyword{u"FROM", TokenKind::From},
-    Keyword{u"WHERE", TokenKind::Where},   Keyword{u"ORDER", TokenKind::Order},
-    Keyword{u"BY", TokenKind::By},         Keyword{u"ASC", TokenKind::Asc},
-    Keyword{u"DESC", TokenKind::Desc},     Keyword{u"AND", TokenKind::And},
-    Keyword{u"OR", TokenKind::Or},         Keyword{u"NOT", TokenKind::Not},
-    Keyword{u"LIKE", TokenKind::Like},     Keyword{u"IS", TokenKind::Is},
+    Keyword{u"SELECT", TokenKind::Select},
+    Keyword{u"FROM", TokenKind::From},
+    Keyword{u"WHERE", TokenKind::Where},
+    Keyword{u"ORDER", TokenKind::Order},
+    Keyword{u"BY", TokenKind::By},
+    Keyword{u"ASC", TokenKind::Asc},
+    Keyword{u"DESC", TokenKind::Desc},
+    Keyword{u"AND", TokenKind::And},
+    Keyword{u"OR", TokenKind::Or},
+    Keyword{u"NOT", TokenKind::Not},
+    Keyword{u"LIKE", TokenKind::Like},
+    Keyword{u"IS", TokenKind::Is},
     Keyword{u"NULL", TokenKind::Null},
+    Keyword{u"AS", TokenKind::As},
+    Keyword{u"DISTINCT", TokenKind::Distinct},
+    Keyword{u"DISTINCTROW", TokenKind::DistinctRow},
+    Keyword{u"TOP", TokenKind::Top},
+    Keyword{u"MOD", TokenKind::Mod},
+    Keyword{u"XOR", TokenKind::Xor},
+    Keyword{u"IN", TokenKind::In},
+    Keyword{u"BETWEEN", TokenKind::Between},
+    Keyword{u"EXISTS", TokenKind::Exists},
+    Keyword{u"TRUE", TokenKind::True},
+    Keyword{u"FALSE", TokenKind::False},
+    Keyword{u"GROUP", TokenKind::Group},
+    Keyword{u"HAVING", TokenKind::Having},
+    Keyword{u"INNER", TokenKind::Inner},
+    Keyword{u"LEFT", TokenKind::Left},
+    Keyword{u"RIGHT", TokenKind::Right},
+    Keyword{u"OUTER", TokenKind::Outer},
+    Keyword{u"JOIN", TokenKind::Join},
+    Keyword{u"ON", TokenKind::On},
 };
 
 }  // namespace
@@ -62,8 +87,18 @@ Token SqlTokenizer::next() {
             return make(TokenKind::Dot, start);
         case u';':
             return make(TokenKind::Semicolon, start);
+        case u'+':
+            return make(TokenKind::Plus, start);
         case u'-':
             return make(TokenKind::Minus, start);
+        case u'/':
+            return make(TokenKind::Slash, start);
+        case u'\\':
+            return make(TokenKind::Backslash, start);
+        case u'^':
+            return make(TokenKind::Caret, start);
+        case u'&':
+            return make(TokenKind::Ampersand, start);
         case u'=':
             return make(TokenKind::Equal, start);
         case u'<':
@@ -118,6 +153,20 @@ Token SqlTokenizer::scanNumber(qsizetype start) {
         ++m_pos;
         while (m_pos < m_sql.size() && isDigit(m_sql[m_pos])) {
             ++m_pos;
+        }
+    }
+    // 1.5E3, 2e-4: an exponent only when digits follow, so "2e" stays a
+    // number and a name.
+    if (m_pos + 1 < m_sql.size() && (m_sql[m_pos] == u'e' || m_sql[m_pos] == u'E')) {
+        qsizetype digits = m_pos + 1;
+        if (m_sql[digits] == u'+' || m_sql[digits] == u'-') {
+            ++digits;
+        }
+        if (digits < m_sql.size() && isDigit(m_sql[digits])) {
+            m_pos = digits;
+            while (m_pos < m_sql.size() && isDigit(m_sql[m_pos])) {
+                ++m_pos;
+            }
         }
     }
     return make(TokenKind::Number, start);

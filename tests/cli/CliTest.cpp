@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +22,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "tests/CaseName.h"
 #include "tests/support/ScratchMount.h"
@@ -526,18 +529,37 @@ INSTANTIATE_TEST_SUITE_P(
         InputErrorCase{"CountFraction", findArgs({u"--count"_s, u"1.5"_s}),
                        u"点播量 (--count) 必须是 1 到 100 之间的整数: 1.5"_s},
         InputErrorCase{"LimitZero", findArgs({u"--limit"_s, u"0"_s}),
-                       u"歌曲文件数量 (--limit) 必须是 1 到 1000 之间的整数: 0"_s},
-        InputErrorCase{"LimitAboveRange", findArgs({u"--limit"_s, u"1001"_s}),
-                       u"歌曲文件数量 (--limit) 必须是 1 到 1000 之间的整数: 1001"_s},
+                       u"歌曲文件数量 (--limit) 必须是不小于 1 的整数: 0"_s},
+        InputErrorCase{"LimitNegative", findArgs({u"--limit"_s, u"-5000"_s}),
+                       u"歌曲文件数量 (--limit) 必须是不小于 1 的整数: -5000"_s},
+        InputErrorCase{"LimitAndFree", findArgs({u"--limit"_s, u"10"_s, u"--free"_s, u"1G"_s}),
+                       u"--limit 与 --free 只能选一个。"_s},
+        InputErrorCase{
+            "FreeZero", findArgs({u"--free"_s, u"0.0G"_s}),
+            u"要释放的空间 (--free) 无效, 应为大于 0 的大小, 如 500M、20G、1.5T: 0.0G"_s},
+        InputErrorCase{"FreeUnknownUnit", findArgs({u"--free"_s, u"20X"_s}),
+                       u"要释放的空间 (--free) 无效, 应为大于 0 的大小, 如 500M、20G、1.5T: 20X"_s},
+        InputErrorCase{
+            "FreeAboveAnyDisk", findArgs({u"--free"_s, u"8192P"_s}),
+            u"要释放的空间 (--free) 无效, 应为大于 0 的大小, 如 500M、20G、1.5T: 8192P"_s},
         // The command line itself.
         InputErrorCase{"DeleteWithoutYes",
                        {u"delete"_s, u"@lib"_s, u"--folder"_s, u"@first"_s},
                        u"删除歌曲文件须加上 --yes 确认; 未删除任何文件。"_s},
-        InputErrorCase{"YesOnFind", findArgs({u"--yes"_s}), u"只有 delete 命令接受 --yes。"_s},
+        InputErrorCase{"YesOnFind", findArgs({u"--yes"_s}), u"find 命令不接受选项 --yes。"_s},
         InputErrorCase{"MoveToOnFind", findArgs({u"--move-to"_s, u"@second"_s}),
-                       u"只有 delete 命令接受 --move-to。"_s},
-        InputErrorCase{"TrashOnFind", findArgs({u"--trash"_s}),
-                       u"只有 delete 命令接受 --trash。"_s},
+                       u"find 命令不接受选项 --move-to。"_s},
+        InputErrorCase{"TrashOnFind", findArgs({u"--trash"_s}), u"find 命令不接受选项 --trash。"_s},
+        InputErrorCase{"LimitOnMissing",
+                       {u"missing"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--limit"_s, u"5"_s},
+                       u"missing 命令不接受选项 --limit。"_s},
+        InputErrorCase{"CriteriaOnSurvey",
+                       {u"survey"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--count"_s, u"5"_s},
+                       u"survey 命令不接受选项 --count。"_s},
+        InputErrorCase{"TrashOnSurvey",
+                       {u"survey"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--trash"_s},
+                       u"survey 命令不接受选项 --trash。"_s},
+        InputErrorCase{"OrphansWithoutFolder", {u"orphans"_s, u"@lib"_s}, u"请添加歌曲路径!"_s},
         InputErrorCase{"MoveToAndTrash",
                        {u"delete"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--move-to"_s,
                         u"@second"_s, u"--trash"_s, u"--yes"_s},
@@ -561,7 +583,10 @@ INSTANTIATE_TEST_SUITE_P(
         InputErrorCase{"SqlWithTrash",
                        {u"sql"_s, u"@lib"_s, u"select * from Ok_Song"_s, u"--trash"_s},
                        u"sql 命令不接受选项 --trash。"_s},
-        InputErrorCase{"NoCommand", {}, u"缺少命令: sql、find 或 delete。"_s},
+        InputErrorCase{
+            "NoCommand",
+            {},
+            u"缺少命令: sql、find、delete、restore、orphans、missing、copies 或 survey。"_s},
         InputErrorCase{"UnknownCommand", {u"purge"_s, u"@lib"_s}, u"未知的命令: purge"_s},
         InputErrorCase{"UnknownOption", findArgs({u"--force"_s}), u"未知的选项: --force"_s},
         InputErrorCase{"MissingValue", findArgs({u"--count"_s}), u"选项 --count 缺少取值。"_s},
@@ -1043,6 +1068,425 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     ASSERT_EQ(again.lines.size(), 1);
     EXPECT_EQ(parseLine(again.lines[0]).value(u"reason"_s).toString(), u"已在原处"_s);
     EXPECT_EQ(again.errLines, QStringList{u" 恢复歌曲文件 成功数量:0 失败数量:0 已在原处数量:1"_s});
+}
+
+// --- the whole song disk ------------------------------------------------------
+
+// The edge library and three song folders: song files in one, two or all
+// three folders, names that differ from a song number only in letter case,
+// and files that belong to no song.
+class SongDiskLayout : public SongTree {
+protected:
+    void SetUp() override {
+        SongTree::SetUp();
+        // Remove SongTree's folders: this layout is all the test sees.
+        ASSERT_TRUE(QDir(first()).removeRecursively());
+        ASSERT_TRUE(QDir(second()).removeRecursively());
+        for (const QString& name :
+             {u"10023.mpg"_s, u"12001.mpg"_s, u"AB120.mpg"_s, u"ab121.MPG"_s, u"12002.Mpg"_s,
+              u"13002 .mpg"_s, u"13002.mpg"_s, u"老歌.mpg"_s, u"10023.mpeg"_s}) {
+            touch(folder(0) + u'/' + name);
+        }
+        // A folder of a song file's name is no file at all.
+        ASSERT_TRUE(QDir().mkpath(folder(0) + u"/88888.mpg"_s));
+        for (const QString& name :
+             {u"10023.mpg"_s, u"12001.mpg"_s, u"13005.mpg"_s, u"99999.MPG"_s, u"10001.mpg"_s}) {
+            touch(folder(1) + u'/' + name);
+        }
+        for (const QString& name :
+             {u"10023.mpg"_s, u"12001.mpg"_s, u"13005.mpg"_s, u"13006.mpg"_s}) {
+            touch(folder(2) + u'/' + name);
+        }
+        m_layoutFiles = files();
+    }
+
+    QString folder(int i) const {
+        return m_dir.path() + u'/' + QStringList{u"歌曲甲"_s, u"歌曲乙"_s, u"歌曲丙"_s}.at(i);
+    }
+    QString keep() const { return m_dir.path() + u"/保存"_s; }
+
+    QStringList diskArgs(const QString& command, const QStringList& more = {}) const {
+        return QStringList{command,       library(), u"--folder"_s, folder(0),
+                           u"--folder"_s, folder(1), u"--folder"_s, folder(2)} +
+               more;
+    }
+
+    // Where find finds each song number: the first folder holding a file of
+    // exactly that name.
+    QString usedFile(const QString& code) const {
+        if (code.isEmpty() || code.contains(u'/')) {
+            return {};
+        }
+        for (int i = 0; i < 3; ++i) {
+            const QString path = folder(i) + u'/' + code + u".mpg"_s;
+            if (QFileInfo(path).isFile()) {
+                return path;
+            }
+        }
+        return {};
+    }
+
+    static qint64 size(const QString& path) { return QFileInfo(path).size(); }
+
+    QStringList orphans() const {
+        return {folder(0) + u"/13002.mpg"_s, folder(0) + u"/老歌.mpg"_s,
+                folder(1) + u"/99999.MPG"_s};
+    }
+
+    QStringList m_layoutFiles;
+};
+
+TEST_F(SongDiskLayout, OrphansAreFilesOfNoSongEvenIgnoringCase) {
+    const CliRun run = runCli(diskArgs(u"orphans"_s));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+    QStringList lines;
+    qint64 bytes = 0;
+    for (const QString& path : orphans()) {
+        lines << compact({{u"path"_s, path}, {u"size"_s, size(path)}});
+        bytes += size(path);
+    }
+    QStringList written;
+    for (const QByteArray& line : run.lines) {
+        EXPECT_EQ(keysInOrder(line, {u"path"_s, u"size"_s}), QStringList({u"path"_s, u"size"_s}));
+        written << compact(parseLine(line));
+    }
+    EXPECT_EQ(written, lines);
+    EXPECT_EQ(run.errLines, QStringList{u"无主歌曲文件:3 个,%1 B"_s.arg(bytes)});
+    EXPECT_EQ(files(), m_layoutFiles);
+}
+
+// Orphans and extra copies leave only by a way back; a plain deletion is refused.
+struct SetAsideCase {
+    const char* name;
+    QString command;
+    QStringList how;  // empty: no way back asked for
+    bool confirmed;
+    QString refusal;  // non-empty: exit status 2 with this message, nothing moved
+};
+
+class SetAside : public SongDiskLayout, public ::testing::WithParamInterface<SetAsideCase> {};
+
+TEST_P(SetAside, MovesOnlyWithAWayBack) {
+    const SetAsideCase& c = GetParam();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, m_dir.path() + u"/家"_s);
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    QStringList how = c.how;
+    how.replaceInStrings(u"@keep"_s, keep());
+    const CliRun run =
+        runCli(diskArgs(c.command, how + (c.confirmed ? QStringList{u"--yes"_s} : QStringList{})),
+               environment);
+    if (!c.refusal.isEmpty()) {
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errLines.value(0), c.refusal);
+        EXPECT_EQ(files(), m_layoutFiles);
+        return;
+    }
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+    QStringList taken;
+    for (const QByteArray& line : run.lines) {
+        taken << parseLine(line).value(u"path"_s).toString();
+    }
+    ASSERT_EQ(taken.size(), c.command == u"orphans"_s ? 3 : 5);
+    const bool trash = how.contains(u"--trash"_s);
+    EXPECT_EQ(run.errLines.value(1),
+              u" 已选中数量:%1 %2 成功数量:%1 失败数量:0 异常数量:0"_s.arg(taken.size())
+                  .arg(trash ? u"移入回收站"_s : u"移动歌曲"_s));
+    for (const QString& path : taken) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
+    }
+    // Every song still has the file find uses.
+    for (const QString& code : {u"10023"_s, u"12001"_s, u"13005"_s, u"13006"_s}) {
+        EXPECT_FALSE(usedFile(code).isEmpty()) << qPrintable(code);
+    }
+
+    const CliRun back =
+        runCli(trash ? QStringList{u"restore"_s, u"--trash"_s, u"--folder"_s, folder(0),
+                                   u"--folder"_s, folder(1), u"--folder"_s, folder(2)}
+                     : QStringList{u"restore"_s, keep()},
+               environment);
+    EXPECT_EQ(back.exitCode, 0) << qPrintable(back.errLines.join(u'\n'));
+    EXPECT_EQ(back.lines.size(), taken.size());
+    QStringList now = files();
+    now.removeAll(keep() + u"/vaskord-moves.tsv"_s);
+    EXPECT_EQ(now, m_layoutFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, SetAside,
+    ::testing::Values(
+        SetAsideCase{
+            "OrphansToAKeepingFolder", u"orphans"_s, {u"--move-to"_s, u"@keep"_s}, true, {}},
+        SetAsideCase{"OrphansToTheTrash", u"orphans"_s, {u"--trash"_s}, true, {}},
+        SetAsideCase{"CopiesToAKeepingFolder", u"copies"_s, {u"--move-to"_s, u"@keep"_s}, true, {}},
+        SetAsideCase{"CopiesToTheTrash", u"copies"_s, {u"--trash"_s}, true, {}},
+        SetAsideCase{"OrphansNeverDeleted",
+                     u"orphans"_s,
+                     {},
+                     true,
+                     u"orphans 只能用 --move-to 或 --trash 把文件移走, 以便恢复; 不直接删除。"_s},
+        SetAsideCase{"CopiesNeverDeleted",
+                     u"copies"_s,
+                     {},
+                     true,
+                     u"copies 只能用 --move-to 或 --trash 把文件移走, 以便恢复; 不直接删除。"_s},
+        SetAsideCase{"MovingAsksForYes",
+                     u"orphans"_s,
+                     {u"--move-to"_s, u"@keep"_s},
+                     false,
+                     u"移走文件须加上 --yes 确认; 未移走任何文件。"_s}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SongDiskLayout, CopiesAreTheFilesAfterTheOneFindUses) {
+    const CliRun run = runCli(diskArgs(u"copies"_s));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+    const QList<std::pair<QString, int>> copies = {
+        {u"10023"_s, 1}, {u"10023"_s, 2}, {u"12001"_s, 1}, {u"12001"_s, 2}, {u"13005"_s, 2}};
+    QStringList expected;
+    qint64 bytes = 0;
+    for (const auto& [code, in] : copies) {
+        const QString path = folder(in) + u'/' + code + u".mpg"_s;
+        expected << compact({{u"S_Code"_s, code},
+                             {u"path"_s, path},
+                             {u"used"_s, usedFile(code)},
+                             {u"size"_s, size(path)}});
+        bytes += size(path);
+    }
+    QStringList written;
+    for (const QByteArray& line : run.lines) {
+        EXPECT_EQ(keysInOrder(line, {u"S_Code"_s, u"path"_s, u"used"_s, u"size"_s}),
+                  QStringList({u"S_Code"_s, u"path"_s, u"used"_s, u"size"_s}));
+        written << compact(parseLine(line));
+    }
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(run.errLines, QStringList{u"多余的歌曲文件副本:5 个,%1 B"_s.arg(bytes)});
+
+    // A folder named twice, once through a link, holds no copy of itself.
+    const QString alias = m_dir.path() + u"/别名"_s;
+    ASSERT_TRUE(QFile::link(folder(0), alias));
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    const CliRun same = runCli({u"copies"_s, library(), u"--folder"_s, folder(0), u"--folder"_s,
+                                alias, u"--move-to"_s, keep(), u"--yes"_s});
+    EXPECT_TRUE(same.lines.isEmpty());
+    EXPECT_EQ(same.errLines.value(0), u"多余的歌曲文件副本:0 个,0 B"_s);
+    QStringList now = files();
+    now.removeAll(keep() + u"/vaskord-moves.tsv"_s);
+    EXPECT_EQ(now, m_layoutFiles);
+}
+
+TEST_F(SongDiskLayout, MissingSongsMostRequestedFirst) {
+    for (const QStringList& criteria : {QStringList{}, QStringList{u"--count"_s, u"2"_s}}) {
+        const CliRun run = runCli(diskArgs(u"missing"_s, criteria));
+        ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+        const qint64 below = criteria.isEmpty() ? std::numeric_limits<qint64>::max() : 2;
+        QList<QJsonObject> rows;
+        for (const QJsonObject& row : edgeTable().rows) {
+            const QJsonValue count = row.value(u"S_COUNT"_s);
+            if ((below == std::numeric_limits<qint64>::max() ||
+                 (!count.isNull() && count.toInteger() < below)) &&
+                usedFile(row.value(u"S_Code"_s).toString()).isEmpty()) {
+                rows << row;
+            }
+        }
+        // Request count descending, a row without one last, then song number.
+        std::stable_sort(rows.begin(), rows.end(), [](const QJsonObject& a, const QJsonObject& b) {
+            const auto key = [](const QJsonObject& row) {
+                const QJsonValue count = row.value(u"S_COUNT"_s);
+                return std::tuple(count.isNull(), -count.toInteger(),
+                                  row.value(u"S_Code"_s).toString().toUpper());
+            };
+            return key(a) < key(b);
+        });
+        QStringList expected;
+        for (const QJsonObject& row : rows) {
+            QJsonObject song;
+            for (const QString& key : kListedKeys.mid(0, 7)) {
+                song.insert(key, row.value(key));
+            }
+            expected << compact(song);
+        }
+        QStringList written;
+        for (const QByteArray& line : run.lines) {
+            EXPECT_EQ(keysInOrder(line, kListedKeys), kListedKeys.mid(0, 7));
+            written << compact(parseLine(line));
+        }
+        EXPECT_EQ(written.join(u'\n'), expected.join(u'\n'));
+        EXPECT_EQ(run.errLines, QStringList{u"缺少歌曲文件的歌曲:%1 首"_s.arg(rows.size())});
+    }
+}
+
+TEST_F(SongDiskLayout, SurveyFiguresMatchTheLayout) {
+    const CliRun run = runCli(diskArgs(u"survey"_s, {u"--json"_s}));
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+    QStringList expected;
+    qint64 missing = 0;
+    for (const int below : {1, 2, 3, 5, 10, 20, 50, 100}) {
+        qint64 songs = 0;
+        QSet<QString> listed;
+        for (const QJsonObject& row : edgeTable().rows) {
+            const QJsonValue count = row.value(u"S_COUNT"_s);
+            if (!count.isNull() && count.toInteger() < below) {
+                ++songs;
+                const QString file = usedFile(row.value(u"S_Code"_s).toString());
+                if (!file.isEmpty()) {
+                    listed.insert(file);
+                }
+            }
+        }
+        qint64 bytes = 0;
+        for (const QString& file : listed) {
+            bytes += size(file);
+        }
+        expected << u"{\"count_below\":%1,\"songs\":%2,\"files\":%3,\"bytes\":%4}"_s.arg(below)
+                        .arg(songs)
+                        .arg(listed.size())
+                        .arg(bytes);
+    }
+    for (const QJsonObject& row : edgeTable().rows) {
+        missing += usedFile(row.value(u"S_Code"_s).toString()).isEmpty() ? 1 : 0;
+    }
+    qint64 orphanBytes = 0;
+    for (const QString& path : orphans()) {
+        orphanBytes += size(path);
+    }
+    const qint64 copyBytes = size(folder(1) + u"/10023.mpg"_s) + size(folder(2) + u"/10023.mpg"_s) +
+                             size(folder(1) + u"/12001.mpg"_s) + size(folder(2) + u"/12001.mpg"_s) +
+                             size(folder(2) + u"/13005.mpg"_s);
+    expected << u"{\"kind\":\"orphans\",\"count\":3,\"bytes\":%1}"_s.arg(orphanBytes)
+             << u"{\"kind\":\"missing\",\"count\":%1,\"bytes\":0}"_s.arg(missing)
+             << u"{\"kind\":\"copies\",\"count\":5,\"bytes\":%1}"_s.arg(copyBytes);
+    QStringList written;
+    for (const QByteArray& line : run.lines) {
+        written << QString::fromUtf8(line);
+    }
+    EXPECT_EQ(written.join(u'\n'), expected.join(u'\n'));
+
+    // The table: every threshold's line as wide as the heading, whose
+    // Chinese characters take two columns each.
+    const CliRun table = runCli(diskArgs(u"survey"_s));
+    ASSERT_EQ(table.exitCode, 0);
+    ASSERT_EQ(table.lines.size(), 12) << "heading, 8 thresholds, 3 kinds";
+    const QString heading = QString::fromUtf8(table.lines[0]);
+    EXPECT_TRUE(heading.startsWith(u"点播量低于"_s)) << qPrintable(heading);
+    const qsizetype headingColumns =
+        heading.size() + heading.count(QRegularExpression(u"\\p{Han}"_s));
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(table.lines[i].size(), headingColumns) << table.lines[i].constData();
+    }
+    EXPECT_TRUE(QString::fromUtf8(table.lines[9]).startsWith(u"无主歌曲文件"_s));
+    EXPECT_TRUE(QString::fromUtf8(table.lines[9]).endsWith(u"  3  个  %1 B"_s.arg(orphanBytes)));
+}
+
+// --free lists songs in query order until the files listed reach the size;
+// a file listed twice (a song number in two rows) counts once.
+class FreeSpace : public SongDiskLayout, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FreeSpace, StopsAtTheSongThatReachesTheSize) {
+    const QStringList criteria = {u"--count"_s, u"100"_s};
+    const CliRun all = runCli(diskArgs(u"find"_s, criteria + QStringList{u"--limit"_s, u"1000"_s}));
+    ASSERT_EQ(all.exitCode, 0);
+    ASSERT_GE(all.lines.size(), 5);
+    // Songs 10023 and 10023 come first, one file for both.
+    ASSERT_EQ(parseLine(all.lines[0]).value(u"path"_s), parseLine(all.lines[1]).value(u"path"_s));
+    const int last = GetParam();  // the song (0-based) whose file reaches the size
+    qint64 bytes = 0;
+    QSet<QString> counted;
+    for (int i = 0; i <= last; ++i) {
+        const QJsonObject song = parseLine(all.lines[i]);
+        if (!counted.contains(song.value(u"path"_s).toString())) {
+            counted.insert(song.value(u"path"_s).toString());
+            bytes += song.value(u"size"_s).toInteger();
+        }
+    }
+    // Exactly the size, and one byte less than what the song before held.
+    for (const qint64 wanted :
+         {bytes, bytes - size(parseLine(all.lines[last]).value(u"path"_s).toString()) + 1}) {
+        const CliRun run = runCli(
+            diskArgs(u"find"_s, criteria + QStringList{u"--free"_s, QString::number(wanted)}));
+        ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+        EXPECT_EQ(run.lines, all.lines.mid(0, last + 1)) << "free " << wanted;
+    }
+}
+
+// Song 0 and its twin 1 share a file; 2 and 3 bring files of their own.
+INSTANTIATE_TEST_SUITE_P(Cli, FreeSpace, ::testing::Values(0, 2, 3));
+
+// A cleanup of thousands of files is one run: the window's 1000 binds no script.
+TEST(Cli, LimitAboveTheWindowsThousand) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString songs = dir.path() + u"/歌曲"_s;
+    ASSERT_TRUE(QDir().mkpath(songs));
+    const SongTable demo = readSongTable(u"songs-demo.tsv"_s);
+    int below = 0;
+    for (const QJsonObject& row : demo.rows) {
+        QFile(songs + u'/' + row.value(u"S_Code"_s).toString() + u".mpg"_s)
+            .open(QIODevice::WriteOnly);
+        const QJsonValue count = row.value(u"S_COUNT"_s);
+        below += !count.isNull() && count.toInteger() < 100 ? 1 : 0;
+    }
+    ASSERT_GT(below, 1500);
+    const QString library = QStringLiteral(VASKORD_FIXTURES "/songs-demo.mdb");
+    for (const auto& [limit, listed] : {std::pair{u"5000"_s, below}, std::pair{u"1500"_s, 1500}}) {
+        const CliRun run = runCli({u"find"_s, library, u"--folder"_s, songs, u"--count"_s, u"100"_s,
+                                   u"--limit"_s, limit});
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+        EXPECT_EQ(run.lines.size(), listed) << qPrintable(limit);
+        EXPECT_EQ(run.errLines.value(0),
+                  u"符合条件的曲库记录数为:%1,匹配歌曲文件的数量为:%2"_s.arg(below).arg(listed));
+    }
+}
+
+// Runs vaskord-cli with standard error on a terminal (a pseudo-terminal made
+// here) and standard output on /dev/null; returns what the terminal showed.
+QByteArray runOnTerminal(const QStringList& arguments) {
+    std::vector<QByteArray> words = {QByteArray(VASKORD_CLI)};
+    for (const QString& argument : arguments) {
+        words.push_back(argument.toUtf8());
+    }
+    std::vector<char*> argv;
+    for (QByteArray& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    EXPECT_GT(child, 0);
+    QByteArray shown;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;  // EIO once the child has closed the terminal
+        }
+        shown.append(buffer, got);
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return shown;
+}
+
+TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    const QByteArray shown =
+        runOnTerminal(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
+    EXPECT_TRUE(shown.contains(u"移动歌曲文件: 0/3 个文件, 0 B/"_s.toUtf8())) << shown.constData();
+    EXPECT_TRUE(shown.contains("\r\033[K")) << "the line is cleared before the summary";
+    EXPECT_TRUE(shown.contains(u"移动歌曲 成功数量:3"_s.toUtf8())) << shown.constData();
+    ASSERT_EQ(runCli({u"restore"_s, keep()}).exitCode, 0);
+
+    const CliRun piped = runCli(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
+    EXPECT_EQ(piped.exitCode, 0);
+    for (const QString& line : piped.errLines) {
+        EXPECT_FALSE(line.contains(u"个文件, "_s) || line.contains(u'\r')) << qPrintable(line);
+    }
 }
 
 TEST(Cli, HelpAndVersion) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "TempTree.h"
 #include "core/FileSizes.h"
 #include "core/SongDeletion.h"
@@ -40,6 +42,49 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"JustBelowRoundingUp", kGB - kMB, u"1023.0 MB"_s},
                     SizeCase{"Terabytes", 5 * kGB * 1024 + 512 * kGB, u"5.5 TB"_s},
                     SizeCase{"LargestFigure", std::numeric_limits<qint64>::max(), u"8192.0 PB"_s}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct TypedSizeCase {
+    const char* name;
+    QString text;
+    std::optional<qint64> bytes;  // nothing: refused
+};
+
+class TypedSizeTest : public testing::TestWithParam<TypedSizeCase> {};
+
+TEST_P(TypedSizeTest, ReadsWhatSizeTextWrites) {
+    EXPECT_EQ(vaskord::parseSizeText(GetParam().text), GetParam().bytes);
+}
+
+constexpr qint64 kTB = kGB * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedSizeTest,
+    testing::Values(TypedSizeCase{"PlainBytes", u"4096"_s, 4096},
+                    TypedSizeCase{"Megabytes", u"500M"_s, 500 * kMB},
+                    TypedSizeCase{"Gigabytes", u"20G"_s, 20 * kGB},
+                    TypedSizeCase{"FractionExact", u"1.5T"_s, kTB + kTB / 2},
+                    TypedSizeCase{"AsPrinted", u"134.1 MB"_s, (1341 * kMB + 9) / 10},
+                    TypedSizeCase{"LowerCaseUnit", u"2k"_s, 2 * kKB},
+                    TypedSizeCase{"ByteUnit", u"7 B"_s, 7},
+                    // A part of a byte is a whole byte: the file holding it is whole.
+                    TypedSizeCase{"FractionOfAByteRoundsUp", u"0.001K"_s, 2},
+                    TypedSizeCase{"LeadingZeros", u"0000000000000000000001G"_s, kGB},
+                    TypedSizeCase{"LargestFigure", u"8191.99999999P"_s, 9223372036843516809},
+                    TypedSizeCase{"Zero", u"0M"_s, std::nullopt},
+                    TypedSizeCase{"AboveAnyFileSystem", u"8192P"_s, std::nullopt},
+                    TypedSizeCase{"TooManyDigits", u"1234567890123456789"_s, std::nullopt},
+                    TypedSizeCase{"Negative", u"-1G"_s, std::nullopt},
+                    TypedSizeCase{"Empty", u""_s, std::nullopt},
+                    TypedSizeCase{"UnitOnly", u"G"_s, std::nullopt},
+                    TypedSizeCase{"BarePoint", u".G"_s, std::nullopt},
+                    TypedSizeCase{"PointWithoutFraction", u"1.G"_s, std::nullopt},
+                    TypedSizeCase{"DecimalUnit", u"1GiB"_s, std::nullopt},
+                    TypedSizeCase{"TwoBlanks", u"1  G"_s, std::nullopt},
+                    TypedSizeCase{"TrailingBlank", u"500 "_s, std::nullopt},
+                    TypedSizeCase{"Exponent", u"1e3"_s, std::nullopt},
+                    TypedSizeCase{"TwoUnits", u"1BB"_s, std::nullopt},
+                    TypedSizeCase{"FullWidthDigits", u"５G"_s, std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Totals, GroupDigitsWhateverTheLocaleAndNameTheUnit) {

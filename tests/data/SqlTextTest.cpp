@@ -60,15 +60,16 @@ TEST(SqlTokenizerTest, StringTokensUnquoteDoubledQuotes) {
 TEST(SqlParserTest, NotBindsTighterThanAndWhichBindsTighterThanOr) {
     SqlParser parser(u"select * from t where not a = 1 and b = 2 or c = 3 and d = 4");
     const SqlSelect select = parser.parseSelect();
-    using K = SqlCondition::Kind;
-    const SqlCondition& top = *select.where;
-    ASSERT_EQ(top.kind, K::Or);
-    ASSERT_EQ(top.left->kind, K::And);
-    EXPECT_EQ(top.left->left->kind, K::Not);
-    EXPECT_EQ(top.left->left->left->lhs.column.text, QStringLiteral("a"));
-    EXPECT_EQ(top.left->right->lhs.column.text, QStringLiteral("b"));
-    ASSERT_EQ(top.right->kind, K::And);
-    EXPECT_EQ(top.right->right->lhs.column.text, QStringLiteral("d"));
+    using K = SqlExpr::Kind;
+    const SqlExpr& top = *select.where;
+    ASSERT_EQ(top.op, SqlOp::Or);
+    ASSERT_EQ(top.args[0]->op, SqlOp::And);
+    EXPECT_EQ(top.args[0]->args[0]->kind, K::Unary);
+    EXPECT_EQ(top.args[0]->args[0]->op, SqlOp::Not);
+    EXPECT_EQ(top.args[0]->args[0]->args[0]->args[0]->name, QStringLiteral("a"));
+    EXPECT_EQ(top.args[0]->args[1]->args[0]->name, QStringLiteral("b"));
+    ASSERT_EQ(top.args[1]->op, SqlOp::And);
+    EXPECT_EQ(top.args[1]->args[1]->args[0]->name, QStringLiteral("d"));
 }
 
 TEST(SqlParserTest, ReadsLiteralsOfEveryKind) {
@@ -76,29 +77,30 @@ TEST(SqlParserTest, ReadsLiteralsOfEveryKind) {
         u"select [a b], t.c from [my table] where x = -12 or x = 2.5 or x = 'q''t' or x = "
         u"#2015-01-02 03:04:05# or x is not null or x not like '%a_' order by c desc, [a b];");
     const SqlSelect select = parser.parseSelect();
-    EXPECT_EQ(select.columns[0].text, QStringLiteral("a b"));
-    EXPECT_EQ(select.columns[1].text, QStringLiteral("c"));
-    EXPECT_EQ(select.table.text, QStringLiteral("my table"));
-    std::vector<const SqlCondition*> leaves;
-    std::function<void(const SqlCondition&)> collect = [&](const SqlCondition& c) {
-        if (c.kind == SqlCondition::Kind::Or) {
-            collect(*c.left);
-            collect(*c.right);
+    EXPECT_EQ(select.items[0].expr->name, QStringLiteral("a b"));
+    EXPECT_EQ(select.items[1].expr->name, QStringLiteral("c"));
+    EXPECT_EQ(select.items[1].expr->qualifier, QStringLiteral("t"));
+    EXPECT_EQ(select.from->table.text, QStringLiteral("my table"));
+    std::vector<const SqlExpr*> leaves;
+    std::function<void(const SqlExpr&)> collect = [&](const SqlExpr& c) {
+        if (c.kind == SqlExpr::Kind::Binary && c.op == SqlOp::Or) {
+            collect(*c.args[0]);
+            collect(*c.args[1]);
         } else {
             leaves.push_back(&c);
         }
     };
     collect(*select.where);
     ASSERT_EQ(leaves.size(), 6u);
-    EXPECT_EQ(std::get<qint64>(leaves[0]->rhs.literal), -12);
-    EXPECT_DOUBLE_EQ(std::get<double>(leaves[1]->rhs.literal), 2.5);
-    EXPECT_EQ(std::get<QString>(leaves[2]->rhs.literal), QStringLiteral("q't"));
-    EXPECT_EQ(std::get<QDateTime>(leaves[3]->rhs.literal),
+    EXPECT_EQ(std::get<qint64>(leaves[0]->args[1]->literal), -12);
+    EXPECT_DOUBLE_EQ(std::get<double>(leaves[1]->args[1]->literal), 2.5);
+    EXPECT_EQ(std::get<QString>(leaves[2]->args[1]->literal), QStringLiteral("q't"));
+    EXPECT_EQ(std::get<QDateTime>(leaves[3]->args[1]->literal),
               QDateTime(QDate(2015, 1, 2), QTime(3, 4, 5), Qt::UTC));
     EXPECT_TRUE(leaves[4]->negated);
-    EXPECT_EQ(leaves[4]->kind, SqlCondition::Kind::IsNull);
+    EXPECT_EQ(leaves[4]->kind, SqlExpr::Kind::IsNull);
     EXPECT_TRUE(leaves[5]->negated);
-    EXPECT_EQ(leaves[5]->kind, SqlCondition::Kind::Like);
+    EXPECT_EQ(leaves[5]->kind, SqlExpr::Kind::Like);
     ASSERT_EQ(select.orderBy.size(), 2u);
     EXPECT_TRUE(select.orderBy[0].descending);
     EXPECT_FALSE(select.orderBy[1].descending);

@@ -1,0 +1,194 @@
+// The song disk as a whole: files no song owns, songs without a file, songs
+// kept twice, and what each request-count threshold would free. All of it
+// comes from one pass over the library and one read of each song folder, and
+// matches a song to its file exactly as the listing does.
+
+#include "core/SongDisk.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/FileSizes.h"
+#include "core/SongFiles.h"
+#include "core/SongListing.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vaskord {
+
+namespace {
+
+struct FileIdHash {
+    std::size_t operator()(const FileId& id) const {
+        return std::hash<std::uint64_t>{}(std::uint64_t(id.inode) * 0x9E3779B97F4A7C15ULL ^
+                                          std::uint64_t(id.device));
+    }
+};
+
+// A listed file and the fewest requests of the songs that list it.
+struct ListedFile {
+    qint64 size = 0;
+    double fewestRequests = std::numeric_limits<double>::infinity();
+};
+
+// The orphans among the entries the finder kept: names whose stem meets no
+// song number's key (the claim findEvery made). A name that is no UTF-8 cannot be named to the
+// operator nor reached again through its text, so it is left alone.
+std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
+    std::vector<OrphanFile> orphans;
+    // A folder named twice (once through a link) shows its files twice; each
+    // is listed once, or setting it aside would fail the second time.
+    std::unordered_set<FileId, FileIdHash> seen;
+    for (const SongFolderEntry& entry : finder.folderEntries()) {
+        if (*entry.claimed) {
+            continue;
+        }
+        const QString name = QFile::decodeName(entry.name);
+        if (QFile::encodeName(name) != entry.name) {
+            continue;
+        }
+        // As the listing tests a song file: a link counts as its target, a
+        // folder or a device of the name is no song file.
+        struct stat st {};
+        if (::fstatat(finder.folderFd(entry.folder), entry.name.constData(), &st, 0) != 0 ||
+            !S_ISREG(st.st_mode) || !seen.insert(FileId::of(st)).second) {
+            continue;
+        }
+        orphans.push_back({finder.folderPath(entry.folder) + name, st.st_size});
+    }
+    return orphans;
+}
+
+}  // namespace
+
+qint64 SongDiskLook::orphanBytes() const {
+    qint64 bytes = 0;
+    for (const OrphanFile& orphan : orphans) {
+        bytes += orphan.size;
+    }
+    return bytes;
+}
+
+qint64 SongDiskLook::copyBytes() const {
+    qint64 bytes = 0;
+    for (const ExtraCopy& copy : copies) {
+        bytes += copy.size;
+    }
+    return bytes;
+}
+
+QString songDiskSql() {
+    return u" Select S_Code,S_COUNT from Ok_Song"_s;
+}
+
+const std::vector<int>& surveyThresholds() {
+    static const std::vector<int> kThresholds = {1, 2, 3, 5, 10, 20, 50, 100};
+    return kThresholds;
+}
+
+SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
+                              const std::vector<int>& thresholds) {
+    finder.readWholeFolders();
+    SongDiskLook look;
+    std::unordered_map<FileId, ListedFile, FileIdHash> listed;
+    std::unordered_set<FileId, FileIdHash> copiesSeen;
+    std::vector<qint64> songsBelow(thresholds.size(), 0);
+    const QString codeColumn = u"S_Code"_s;
+    const QString countColumn = u"S_COUNT"_s;
+    QString code;
+    QString countText;
+    for (; !rows.atEnd(); rows.next()) {
+        rows.readFieldText(codeColumn, code);
+        rows.readFieldText(countColumn, countText);
+        // A row without a request count is below no threshold, as in the query.
+        bool counted = false;
+        const double requests = countText.toDouble(&counted);
+        for (std::size_t i = 0; counted && i < thresholds.size(); ++i) {
+            songsBelow[i] += requests < thresholds[i] ? 1 : 0;
+        }
+        const std::vector<FoundSongFile> every = finder.findEvery(code);
+        if (every.empty()) {
+            ++look.missing;
+            continue;
+        }
+        const FoundSongFile& used = every.front();
+        ListedFile& file = listed.try_emplace(used.id, ListedFile{used.size}).first->second;
+        if (counted) {
+            file.fewestRequests = std::min(file.fewestRequests, requests);
+        }
+        // A later folder that is the first one under another path (a link, a
+        // bind mount) holds the used file itself, which is no copy.
+        for (std::size_t i = 1; i < every.size(); ++i) {
+            if (every[i].id != used.id && copiesSeen.insert(every[i].id).second) {
+                look.copies.push_back({code, finder.songFilePathIn(every[i].folder, code),
+                                       finder.songFilePathIn(used.folder, code), every[i].size,
+                                       used.id});
+            }
+        }
+    }
+    // Least requested first: each threshold's files are a prefix.
+    std::vector<ListedFile> byRequests;
+    byRequests.reserve(listed.size());
+    for (const auto& [id, file] : listed) {
+        byRequests.push_back(file);
+    }
+    listed.clear();
+    std::sort(byRequests.begin(), byRequests.end(), [](const ListedFile& a, const ListedFile& b) {
+        return a.fewestRequests < b.fewestRequests;
+    });
+    for (std::size_t i = 0; i < thresholds.size(); ++i) {
+        ThresholdFigures figures{thresholds[i], songsBelow[i], 0, 0};
+        for (const ListedFile& file : byRequests) {
+            if (!(file.fewestRequests < thresholds[i])) {
+                break;
+            }
+            ++figures.files;
+            figures.bytes += file.size;
+        }
+        look.thresholds.push_back(figures);
+    }
+    // Every song number has been looked up: an entry no lookup claimed is no
+    // song's file.
+    look.orphans = orphansAmong(finder);
+    for (int folder = 0; folder < finder.folderCount(); ++folder) {
+        if (finder.folderFd(folder) >= 0 && !finder.folderWhollyRead(folder)) {
+            look.unreadFolders.push_back(finder.folderPath(folder));
+        }
+    }
+    return look;
+}
+
+qint64 listMissingSongs(CandidateRows& rows, SongFileFinder& finder,
+                        const std::function<void()>& missingRow) {
+    qint64 missing = 0;
+    const QString codeColumn = u"S_Code"_s;
+    QString code;
+    for (; !rows.atEnd(); rows.next()) {
+        rows.readFieldText(codeColumn, code);
+        if (finder.find(code).isEmpty()) {
+            ++missing;
+            missingRow();
+        }
+    }
+    return missing;
+}
+
+QString orphansSummary(qint64 files, qint64 bytes) {
+    return u"无主歌曲文件:"_s + QString::number(files) + u" 个,"_s + sizeText(bytes);
+}
+
+QString missingSummary(qint64 songs) {
+    return u"缺少歌曲文件的歌曲:"_s + QString::number(songs) + u" 首"_s;
+}
+
+QString copiesSummary(qint64 files, qint64 bytes) {
+    return u"多余的歌曲文件副本:"_s + QString::number(files) + u" 个,"_s + sizeText(bytes);
+}
+
+}  // namespace vaskord

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QStringView>
+#include <memory>
+
+#include "data/query/Executor.h"
+#include "data/query/SqlParser.h"
+
+namespace vaskord::data {
+
+// Rows whose values are worked out: the results of expressions, groups and
+// joins. Kept as values, in their final order.
+class ValueRows final : public ResultSet {
+public:
+    ValueRows(QStringList names, std::size_t stride, std::vector<Value> cells,
+              std::vector<std::uint32_t> order);
+
+    std::size_t size() const override { return m_order.size(); }
+    QStringList columnNames() const override { return m_names; }
+    Value value(std::size_t row, int selectedIndex) const override;
+    void appendJsonLine(std::size_t row, std::string& out) const override;
+
+private:
+    QStringList m_names;
+    std::vector<std::string> m_keys;  // `{"name":` for the first, `,"name":` after
+    std::size_t m_stride;             // values per row: the columns, then sort keys
+    std::vector<Value> m_cells;
+    std::vector<std::uint32_t> m_order;
+};
+
+// The general plan: FROM (tables and joins) → WHERE → GROUP BY and
+// aggregates → HAVING → the select list → DISTINCT → ORDER BY → TOP.
+// `select` is the statement or one of its subqueries; `outer` and `outerRow`
+// the query around a subquery that refers to it, and its current row.
+std::unique_ptr<ResultSet> runGeneralSelect(const std::shared_ptr<Database>& database,
+                                            std::shared_ptr<const SqlStatement> statement,
+                                            const SqlSelect& select, const class Binder* outer,
+                                            struct EvalContext* outerRow);
+
+}  // namespace vaskord::data
