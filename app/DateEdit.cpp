@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace vaskord {
 
 namespace {
-constexpr int kDropDownWidth = 14;
+constexpr int kDropDownWidth = 11;
 }
 
 DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
@@ -11,9 +13,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -25,6 +31,7 @@
 #include "common/ScreenCursor.h"
 #include "core/SongDeletion.h"
 #include "core/SongFiles.h"
+#include "core/SongFolderHandles.h"
 #include "core/SongFolders.h"
 #include "core/SongListing.h"
 #include "core/SongQuery.h"
@@ -55,26 +62,104 @@ private:
     QTreeWidget* m_list;
 };
 
-// The library dialog. The toolkit's dialog reads a folder name typed without
-// its path against the program's working folder, not the folder shown, so it
-// takes the name for a new file and adds ".mdb"; open that folder instead, as
-// the dialog does with a folder path typed in full.
+// Song paths share their long folder part; eliding in the middle keeps the
+// file name, the part that tells which file will go, in sight.
+class PathColumnDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
+// The toolkit's Chinese texts miss the type of a folder; the other types come
+// from the system's file types, in the operator's language.
+class LibraryIconProvider final : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? u"文件夹"_s : QFileIconProvider::type(info);
+    }
+};
+
+// The library dialog: the toolkit's own, never the desktop's, so it looks
+// and behaves the same everywhere and stores nothing. It accepts only a file
+// that exists; a name that is none keeps it open, as an open dialog should.
 class LibraryFileDialog final : public QFileDialog {
 public:
-    using QFileDialog::QFileDialog;
+    LibraryFileDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        setFileMode(QFileDialog::ExistingFile);
+        // Lives as long as the program: the dialog's model reads it from a
+        // thread of its own, which may outlast the dialog.
+        static LibraryIconProvider icons;
+        setIconProvider(&icons);
+        resize(760, 440);
+        // Entering a folder empties the name box, but the completion list
+        // of what was typed stays over the dialog and takes the next click.
+        connect(this, &QFileDialog::directoryEntered, this, &LibraryFileDialog::closeCompletion);
+    }
 
     void accept() override {
         const QStringList files = selectedFiles();
-        const QString suffix = u'.' + defaultSuffix();
-        if (files.size() == 1 && files.constFirst().endsWith(suffix) &&
-            !QFileInfo::exists(files.constFirst())) {
-            const QFileInfo folder(files.constFirst().chopped(suffix.size()));
+        if (files.size() == 1 && !QFileInfo::exists(files.constFirst())) {
+            // The toolkit reads a folder name typed without its path against
+            // the program's working folder, not the folder shown, so it takes
+            // the name for a file and adds ".mdb"; open that folder instead,
+            // as the dialog does with a folder path typed in full.
+            const QString& file = files.constFirst();
+            const QString suffix = u'.' + defaultSuffix();
+            const QFileInfo folder(file.endsWith(suffix) ? file.chopped(suffix.size()) : QString());
             if (folder.isDir()) {
                 setDirectory(folder.absoluteFilePath());
-                return;
+                if (auto* nameBox = findChild<QLineEdit*>(u"fileNameEdit"_s)) {
+                    nameBox->clear();
+                }
+            } else {
+                ShowPrompt(u"没有这个文件: "_s + file +
+                               u"\n请在列表中选择歌库文件, 或输入已有文件的名称。"_s,
+                           0);
             }
+            closeCompletion();
+            return;
         }
         QFileDialog::accept();
+        closeCompletion();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QFileDialog::showEvent(event);
+        fitColumns();
+    }
+
+private:
+    void closeCompletion() {
+        if (auto* nameBox = findChild<QLineEdit*>(u"fileNameEdit"_s)) {
+            if (QCompleter* completer = nameBox->completer()) {
+                completer->popup()->hide();
+            }
+        }
+    }
+
+    // The toolkit sizes the size, type and date columns for English texts in
+    // its default font; Chinese units and types in this font, and dates in the
+    // system's format, are wider and were cut. Sized to what the folder shows
+    // (the view measures the rows in sight only), the name takes the rest.
+    void fitColumns() {
+        auto* view = findChild<QTreeView*>(u"treeView"_s);
+        if (view == nullptr) {
+            return;
+        }
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
 };
 
@@ -92,8 +177,19 @@ Widget* place(Widget* widget, const char* name, int left, int top, int width, in
 QPushButton* button(QWidget* parent, const char* name, const QString& text, int left, int top,
                     int width, int height, QStyle::StandardPixmap glyph, bool handCursor) {
     auto* b = place(new QPushButton(text, parent), name, left, top, width, height);
-    b->setIcon(parent->style()->standardIcon(glyph));
-    b->setIconSize(QSize(16, 16));
+    // The style sets the text right against the icon, and a glyph drawn to its
+    // right edge (the query's magnifier) would touch the caption: a few
+    // transparent pixels keep them apart.
+    constexpr int kGlyph = 16;
+    constexpr int kGap = 3;
+    QPixmap padded(kGlyph + kGap, kGlyph);
+    padded.fill(Qt::transparent);
+    {
+        QPainter painter(&padded);
+        parent->style()->standardIcon(glyph).paint(&painter, QRect(0, 0, kGlyph, kGlyph));
+    }
+    b->setIcon(QIcon(padded));
+    b->setIconSize(padded.size());
     if (handCursor) {
         b->setCursor(Qt::PointingHandCursor);
     }
@@ -142,7 +238,8 @@ TfrmMain::TfrmMain(data::Connection& conDB, QWidget* parent)
     runLibraryDialog = [](QFileDialog& dialog) { dialog.exec(); };
     chooseSongFolder = [this] {
         return QFileDialog::getExistingDirectory(
-            this, u"请选择歌曲所在目录"_s, songFolderBrowseStart(), QFileDialog::ShowDirsOnly);
+            this, u"请选择歌曲所在目录"_s, songFolderBrowseStart(edt1->text()),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     };
     FormCreate();
 }
@@ -159,6 +256,8 @@ void TfrmMain::buildComponents() {
     lbl5 = label(pnl2, "lbl5", u"歌库文件:"_s, 14, 14);
     edt1 = plainEdit(pnl2, "edt1", 80, 9, 187, 24, 0);
     edt1->setReadOnly(true);
+    // Nothing to type there; a click still lets the operator select and copy the path.
+    edt1->setFocusPolicy(Qt::ClickFocus);
     btnSelectDB = button(pnl2, "btnSelectDB", u"选择(&C)"_s, 174, 43, 90, 28,
                          QStyle::SP_DialogOpenButton, true);
     lbl1 = label(pnl2, "lbl1", u"歌曲路径:"_s, 14, 130);
@@ -211,6 +310,7 @@ void TfrmMain::buildComponents() {
     lvSong->header()->setSectionsMovable(false);
     lvSong->header()->setStretchLastSection(false);
     lvSong->installEventFilter(this);
+    lvSong->setItemDelegateForColumn(kPathColumn, new PathColumnDelegate(lvSong));
     const QList<std::pair<QString, int>> columns = {
         {u"编号"_s, 100}, {u"歌曲名称"_s, 150}, {u"歌手1"_s, 80},    {u"歌手2"_s, 80},
         {u"版本"_s, 80},  {u"点播量"_s, 50},    {u"录入日期"_s, 80}, {u"歌曲路径"_s, 200},
@@ -233,13 +333,11 @@ void TfrmMain::buildComponents() {
 
     dlgOpen1 = new LibraryFileDialog(this, u"原曲库路径"_s);
     dlgOpen1->setObjectName(u"dlgOpen1"_s);
-    dlgOpen1->setOption(QFileDialog::DontUseNativeDialog);
-    dlgOpen1->setAcceptMode(QFileDialog::AcceptOpen);
-    dlgOpen1->setFileMode(QFileDialog::AnyFile);
     dlgOpen1->setNameFilter(u"access数据库 (*.mdb)"_s);
     dlgOpen1->setDefaultSuffix(u"mdb"_s);
     dlgOpenPath = new QFileDialog(this);
     dlgOpenPath->setObjectName(u"dlgOpenPath"_s);
+    dlgOpenPath->setOption(QFileDialog::DontUseNativeDialog);
 
     connect(dlgOpen1, &QFileDialog::currentChanged, this, &TfrmMain::dlgOpen1SelectionChange);
     connect(dlgOpen1, &QFileDialog::fileSelected, this, &TfrmMain::dlgOpen1FileSelected);
@@ -374,6 +472,10 @@ void TfrmMain::btnQueryClick() {
     setDefaultCursor();
     StatusLine(listingSummary(recordCount, matched));
     ShowPrompt(windowTitle(), 0);
+    const QStringList unsearchable = unsearchableFolderTexts(slSongPath, finder.folderHandles());
+    if (!unsearchable.isEmpty()) {
+        ShowPrompt(unsearchable.join(u'\n'), 0);
+    }
 }
 
 void TfrmMain::addSongRow(const SongRow& row) {
@@ -382,6 +484,7 @@ void TfrmMain::addSongRow(const SongRow& row) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                    Qt::ItemNeverHasChildren);
     item->setCheckState(0, Qt::Unchecked);
+    item->setToolTip(kPathColumn, row.path);
     lvSong->addTopLevelItem(item);
 }
 
@@ -432,9 +535,14 @@ void TfrmMain::btnDeleteSongClick() {
     if (const auto library = m_conDB.libraryFileId()) {
         pass.keep.push_back(*library);
     }
+    KeptSongFiles kept;
+    pass.refused = [&kept](const QString& path, const QString& reason) { kept.add(path, reason); };
     const DeletionCounts counts = deleteTickedSongFiles(rows, pass);
     StatusLine(deletionSummary(counts));
     ShowPrompt(windowTitle(), 0);
+    if (!kept.isEmpty()) {
+        ShowPrompt(kept.text(), 0);
+    }
     setDefaultCursor();
 }
 

@@ -53,6 +53,9 @@ QLineEdit, QPlainTextEdit, QTreeWidget {
     selection-background-color: #3d80df;
 }
 QLineEdit:focus, QPlainTextEdit:focus { border-color: #3b6fb6; }
+/* A pixel smaller, so that the widest date ("31.12.2014") fits beside the
+   calendar arrow in the 74-pixel box. */
+vaskord--DateEdit { font-size: 11px; }
 QToolButton#btnDropDown:hover { background: #ffe8a7; }
 QToolButton#btnDropDown {
     border: none;

@@ -22,6 +22,11 @@ QString missingDisplayMessage(const QByteArray& platform, const QByteArray& disp
            u"xvfb-run -a vaskord"_s;
 }
 
+void keepDesktopThemeOut() {
+    // "generic" is the toolkit's built-in theme, which loads no desktop library.
+    qputenv("QT_QPA_PLATFORMTHEME", "generic");
+}
+
 void chooseOperatorLocale() {
     if (QLocale::system().language() == QLocale::C) {
         QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

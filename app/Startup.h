@@ -14,4 +14,10 @@ QString missingDisplayMessage(const QByteArray& platform, const QByteArray& disp
 // Chinese (China) where the system names none (the C locale).
 void chooseOperatorLocale();
 
+// Keeps the desktop's theme out, before the application object exists. The
+// program dresses its own windows and dialogs and stores nothing; a desktop
+// theme (GTK's) would swap in the desktop's dialogs and write its settings
+// cache under the home folder, whichever dialog is shown.
+void keepDesktopThemeOut();
+
 }  // namespace vaskord

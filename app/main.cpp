@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    vaskord::keepDesktopThemeOut();
     vaskord::Application app(argc, argv);
     vaskord::chooseOperatorLocale();
     // Every text the operator reads is Chinese, the toolkit's own dialogs too.

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSet>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -122,13 +121,9 @@ std::unique_ptr<SongDisposal> disposalOf(const Invocation& invocation) {
 bool reportFolderProblems(const QStringList& folders, SongFileFinder& finder,
                           const std::vector<QString>& unread = {}) {
     bool failed = false;
-    QSet<QString> named;
-    for (const QString& folder : folders) {
-        if (finder.folderHandles().open(folder) < 0 && !named.contains(folder)) {
-            named.insert(folder);
-            writeErr(folderUnsearchableText(folder, finder.folderHandles().openError(folder)));
-            failed = true;
-        }
+    for (const QString& text : unsearchableFolderTexts(folders, finder.folderHandles())) {
+        writeErr(text);
+        failed = true;
     }
     for (const QString& folder : unread) {
         writeErr(u"无法读取歌曲路径 "_s + folder +

@@ -1,6 +1,9 @@
 #include "core/DateText.h"
 
+#include <QList>
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -44,6 +47,50 @@ QString typingFormat(const QString& shortFormat, qsizetype yearDigits) {
     });
 }
 
+// The order of the day, month and year fields of a format such as "dMy", or
+// empty when a day or month is written as a name.
+QString numericFieldOrder(const QString& format) {
+    QString order;
+    bool named = false;
+    rewriteFields(format, [&order, &named](QChar c, qsizetype run) {
+        order += c;
+        named = named || (c != u'y' && run > 2);
+        return QString();
+    });
+    return named ? QString() : order;
+}
+
+// The text with a two-digit year written out as 1950 to 2049, when the text
+// gives the short format's three numbers and the year is one of two digits.
+// The toolkit would read such a year as 19xx and so refuse 29 February of
+// "00", which is 2000, a leap year.
+QString withFourDigitYear(const QString& text, const QString& shortFormat) {
+    const QString order = numericFieldOrder(shortFormat);
+    const qsizetype yearField = order.indexOf(u'y');
+    if (order.size() != 3 || yearField < 0) {
+        return {};
+    }
+    QList<std::pair<qsizetype, qsizetype>> numbers;  // start and length of each run of digits
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype run = 0;
+        while (i + run < text.size() && text[i + run] >= u'0' && text[i + run] <= u'9') {
+            ++run;
+        }
+        if (run > 0) {
+            numbers.append({i, run});
+        }
+        i += std::max<qsizetype>(run, 1);
+    }
+    if (numbers.size() != 3 || numbers[yearField].second != 2) {
+        return {};
+    }
+    const auto [start, length] = numbers[yearField];
+    const int year = text.mid(start, length).toInt();
+    QString out = text;
+    out.replace(start, length, QString::number(year < 50 ? 2000 + year : 1900 + year));
+    return out;
+}
+
 }  // namespace
 
 QString shortDateFormat(const QLocale& locale) {
@@ -66,6 +113,12 @@ std::optional<QDate> readTypedDate(const QString& text, const QLocale& locale) {
     };
     for (const QString& format : withFullYear) {
         const QDate date = locale.toDate(trimmed, format);
+        if (date.isValid()) {
+            return date;
+        }
+    }
+    if (const QString full = withFourDigitYear(trimmed, shortFormat); !full.isEmpty()) {
+        const QDate date = locale.toDate(full, typingFormat(shortFormat, 4));
         if (date.isValid()) {
             return date;
         }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <exception>
 #include <functional>
 
 #include "core/SongDisposal.h"
@@ -67,10 +68,16 @@ public:
                 break;
             }
             ++m_counts.ticked;
+            QString path;
             try {
-                hand(row);
+                path = m_rows.path(row);
+                hand(row, path);
+            } catch (const std::exception& error) {
+                ++m_counts.faulted;
+                tellRefused(path, QString::fromUtf8(error.what()));
             } catch (...) {
                 ++m_counts.faulted;
+                tellRefused(path, u"未知错误"_s);
             }
             settle(false);
         }
@@ -85,8 +92,8 @@ public:
     }
 
 private:
-    void hand(int row) {
-        Handed handed{row, m_rows.path(row), {}};
+    void hand(int row, const QString& path) {
+        Handed handed{row, path, {}};
         const std::optional<SongFilePlace> place = songFilePlace(handed.path);
         if (!place) {
             outcome(handed, Disposal::Refused, u"不是文件夹中的文件"_s);
@@ -151,8 +158,12 @@ private:
             return;
         }
         ++m_counts.failed;
+        tellRefused(handed.path, reason);
+    }
+
+    void tellRefused(const QString& path, const QString& reason) const {
         if (m_pass.refused) {
-            m_pass.refused(handed.path, reason);
+            m_pass.refused(path, reason);
         }
     }
 
@@ -184,6 +195,34 @@ QString deletionSummary(const DeletionCounts& counts) {
     return u" 已选中数量:"_s + QString::number(counts.ticked) + u" 删除歌曲 成功数量:"_s +
            QString::number(counts.deleted) + u" 失败数量:"_s + QString::number(counts.failed) +
            u" 异常数量:"_s + QString::number(counts.faulted);
+}
+
+void KeptSongFiles::add(const QString& path, const QString& reason) {
+    const auto group = std::find_if(m_groups.begin(), m_groups.end(),
+                                    [&reason](const Group& g) { return g.reason == reason; });
+    if (group == m_groups.end()) {
+        m_groups.push_back({reason, {path}});
+    } else {
+        group->paths << path;
+    }
+}
+
+QString KeptSongFiles::text() const {
+    // A prompt taller than the screen hides its button; the paths of one
+    // reason usually share their cause, so a few stand for the rest.
+    constexpr qsizetype kPathsShown = 5;
+    QStringList lines{u"以下歌曲文件未能删除:"_s};
+    for (const Group& group : m_groups) {
+        lines << group.reason + u" (共 "_s + QString::number(group.paths.size()) + u" 个):"_s;
+        for (qsizetype i = 0; i < std::min(group.paths.size(), kPathsShown); ++i) {
+            lines << u"    "_s + group.paths[i];
+        }
+        if (group.paths.size() > kPathsShown) {
+            lines << u"    …… 另有 "_s + QString::number(group.paths.size() - kPathsShown) +
+                         u" 个"_s;
+        }
+    }
+    return lines.join(u'\n');
 }
 
 }  // namespace vaskord

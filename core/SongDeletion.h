@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,7 +76,9 @@ struct DeletionPass {
     std::vector<FileId> keep;
     // Asked before each ticked row; true ends the pass with what was done.
     std::function<bool()> stopRequested;
-    // Told of each file that stays, with the reason (rule 11).
+    // Told of each file that stays, with the reason (rule 11); for a row that
+    // faulted, the exception's message (and an empty path when the row could
+    // not even give its path).
     std::function<void(const QString& path, const QString& reason)> refused;
 };
 
@@ -90,5 +93,23 @@ DeletionCounts deleteTickedSongFiles(TickedRows& rows, const DeletionPass& pass 
 
 QString deletingStatus();
 QString deletionSummary(const DeletionCounts& counts);
+
+// The files a pass kept, grouped by reason, for one prompt after the summary:
+// the counts alone do not tell the operator what to mend.
+class KeptSongFiles {
+public:
+    void add(const QString& path, const QString& reason);
+    bool isEmpty() const { return m_groups.empty(); }
+    // Each reason in the order first met, with its number of files and the
+    // first few of their paths.
+    QString text() const;
+
+private:
+    struct Group {
+        QString reason;
+        QStringList paths;
+    };
+    std::vector<Group> m_groups;
+};
 
 }  // namespace vaskord

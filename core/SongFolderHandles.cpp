@@ -116,4 +116,16 @@ QString folderUnsearchableText(const QString& folder, int error) {
     return u"无法查找歌曲路径 "_s + folder + u": "_s + why + u'。';
 }
 
+QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles) {
+    QStringList texts;
+    QStringList named;
+    for (const QString& folder : folders) {
+        if (handles.open(folder) < 0 && !named.contains(folder)) {
+            named << folder;
+            texts << folderUnsearchableText(folder, handles.openError(folder));
+        }
+    }
+    return texts;
+}
+
 }  // namespace vaskord

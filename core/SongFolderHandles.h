@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <optional>
 
@@ -62,5 +63,10 @@ bool songFileRemains(SongFolderHandles& folders, const QString& path);
 
 // Why a song folder cannot be searched, for an operator, naming the folder.
 QString folderUnsearchableText(const QString& folder, int error);
+
+// folderUnsearchableText for each of `folders` that `handles` cannot open, in
+// order and once each: a folder that cannot be searched hides its songs, and
+// an empty listing must not pass for "no such songs".
+QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles);
 
 }  // namespace vaskord

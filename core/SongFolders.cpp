@@ -86,7 +86,13 @@ QString libraryPathProblem(const QString& path) {
     return holdsUndecodedBytes(path) ? notUtf8Text(path) : QString();
 }
 
-QString songFolderBrowseStart() {
+QString songFolderBrowseStart(const QString& libraryPath) {
+    if (!libraryPath.isEmpty()) {
+        const QFileInfo library(libraryPath);
+        if (library.isAbsolute() && QFileInfo(library.absolutePath()).isDir()) {
+            return library.absolutePath();
+        }
+    }
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     if (!desktop.isEmpty() && QFileInfo(desktop).isDir()) {
         return desktop;

@@ -32,7 +32,8 @@ bool holdsUndecodedBytes(const QString& path);
 // The path as one line of text: control characters shown as \xHH.
 QString visiblePath(const QString& path);
 
-// Where the folder chooser starts: the desktop folder, or home where there is none.
-QString songFolderBrowseStart();
+// Where the folder chooser starts: the folder of the library in use, as song
+// folders usually lie near it; else the desktop folder, or home where there is none.
+QString songFolderBrowseStart(const QString& libraryPath = {});
 
 }  // namespace vaskord

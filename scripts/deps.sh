@@ -7,7 +7,7 @@ VASKORD_PACKAGES=(
   mdbtools-dev mdbtools
   libgtest-dev googletest
   fonts-arphic-uming fonts-dejavu-core fontconfig
-  xvfb xauth imagemagick x11-utils qt6-translations-l10n
+  xvfb xauth imagemagick x11-utils qt6-translations-l10n qt6-gtk-platformtheme
   dpkg-dev file desktop-file-utils lintian
   strace tar xz-utils
   trash-cli libglib2.0-bin

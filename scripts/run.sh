@@ -46,4 +46,9 @@ In the window: "选择(&C)" picks the library, "&添加(&A)" adds each folder,
 then "Q.查询" lists the songs, for example with 点播量<3.
 MSG
 
-exec "$build/app/vaskord"
+# Started in the demo folder: the library dialog opens there (it starts in the
+# working folder), so songs-demo.mdb is one click away although .demo is hidden,
+# and the folder browser then starts beside the library chosen.
+program=$(realpath "$build/app/vaskord")
+cd "$demo"
+exec "$program"

@@ -9,11 +9,13 @@
 #include <cstdio>
 
 #include "app/Mainfrm.h"
+#include "app/Startup.h"
 #include "common/Application.h"
 #include "common/Pubs.h"
 #include "data/USysset.h"
 
 int main(int argc, char** argv) {
+    vaskord::keepDesktopThemeOut();
     vaskord::Application app(argc, argv);
     // Cancelling the library dialog at start opens an empty path: answer the error box.
     vaskord::setMessageBoxFunction([](const QString&, const QString&, int) { return 1; });

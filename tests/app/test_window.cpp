@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <memory>
 
@@ -31,6 +34,7 @@
 #include "common/Application.h"
 #include "common/ScreenCursor.h"
 #include "data/USysset.h"
+#include "tests/app/FileRights.h"
 #include "tests/common/MessageBoxRecorder.h"
 
 using namespace Qt::StringLiterals;
@@ -57,6 +61,88 @@ QStringList songCodes(const QTreeWidget* list) {
     return codes;
 }
 
+// Records the text a widget paints and where: what an operator can read.
+class TextRecorder final : public QPaintEngine {
+public:
+    struct Run {
+        QPointF at;
+        QString text;
+    };
+    QList<Run> runs;
+    QList<QRectF> pixmaps;  // the inked part of each
+
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    // Where the pixmap's visible pixels end on the right.
+    void drawPixmap(const QRectF& at, const QPixmap& pixmap, const QRectF&) override {
+        const QImage image = pixmap.toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = inked; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) != 0) {
+                    inked = x + 1;
+                }
+            }
+        }
+        const QRectF placed = state->transform().mapRect(at);
+        pixmaps.append(QRectF(placed.left(), placed.top(),
+                              placed.width() * inked / std::max(1, image.width()),
+                              placed.height()));
+    }
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+    }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        runs.append({at, item.text()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+};
+
+class TextCanvas final : public QPaintDevice {
+public:
+    explicit TextCanvas(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QList<TextRecorder::Run>& runs() const { return m_engine.runs; }
+    const QList<QRectF>& pixmaps() const { return m_engine.pixmaps; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return m_size.width();
+            case PdmHeight:
+                return m_size.height();
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+            default:
+                return 0;
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecorder m_engine;
+};
+
+// The text runs a widget paints.
+QList<TextRecorder::Run> paintedText(QWidget* widget) {
+    TextCanvas canvas(widget->size());
+    widget->render(&canvas);
+    return canvas.runs();
+}
+
 // A window on a fresh connection, with the folder chooser answering from a list.
 struct Window {
     vaskord::data::Tsysset sysset;
@@ -81,8 +167,9 @@ struct Window {
 // A song folder with a Chinese name holding files for some songs of songs-edge.mdb.
 struct SongFolder {
     QTemporaryDir dir;
-    QString path = dir.filePath(u"歌曲"_s);
-    explicit SongFolder(const QStringList& codes) {
+    QString path;
+    explicit SongFolder(const QStringList& codes, const QString& name = u"歌曲"_s)
+        : path(dir.filePath(name)) {
         QDir().mkpath(path);
         for (const QString& code : codes) {
             QFile file(path + u'/' + code + u".mpg"_s);
@@ -114,7 +201,9 @@ void typeInto(QWidget* box, const QString& text) {
 // Does one step in the library dialog, as the operator would:
 // "click NAME" clicks an entry of the folder shown, "up" goes up a folder with
 // the keyboard, "type TEXT" types into the name box, "enter" presses Enter
-// there, "open" presses the open button and "cancel" presses Escape.
+// there, "no completion" checks that no completion list is left over the
+// dialog, "open" presses the open button, "open off" checks that it cannot be
+// pressed and "cancel" presses Escape.
 void dialogStep(QFileDialog& dialog, const QString& folder, const QString& step) {
     auto* view = dialog.findChild<QAbstractItemView*>(u"treeView"_s);
     auto* nameBox = dialog.findChild<QLineEdit*>(u"fileNameEdit"_s);
@@ -138,6 +227,12 @@ void dialogStep(QFileDialog& dialog, const QString& folder, const QString& step)
         typeInto(nameBox, QString(argument).replace(u"FOLDER"_s, folder));
     } else if (verb == u"enter"_s) {
         QTest::keyClick(nameBox, Qt::Key_Return);
+    } else if (step == u"no completion"_s) {
+        QTest::qWait(50);
+        QVERIFY(!nameBox->completer()->popup()->isVisible());
+    } else if (step == u"open off"_s) {
+        auto* buttons = dialog.findChild<QDialogButtonBox*>(u"buttonBox"_s);
+        QTRY_VERIFY(!buttons->button(QDialogButtonBox::Open)->isEnabled());
     } else if (verb == u"open"_s) {
         auto* buttons = dialog.findChild<QDialogButtonBox*>(u"buttonBox"_s);
         QPushButton* open = buttons->button(QDialogButtonBox::Open);
@@ -286,6 +381,7 @@ private slots:
         }
         QVERIFY(f.edt1->text().isEmpty());
         QVERIFY(f.edt1->isReadOnly());
+        QVERIFY(!(f.edt1->focusPolicy() & Qt::TabFocus));
         QCOMPARE(f.edtSongNo->maxLength(), 20);
         QCOMPARE(f.edtSongName->maxLength(), 50);
         QCOMPARE(f.edtSingerName->maxLength(), 50);
@@ -320,7 +416,27 @@ private slots:
         QCOMPARE(f.dlgOpen1->nameFilters(), QStringList{u"access数据库 (*.mdb)"_s});
         QCOMPARE(f.dlgOpen1->defaultSuffix(), u"mdb"_s);
         QVERIFY(f.dlgOpen1->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(f.dlgOpen1->fileMode(), QFileDialog::ExistingFile);
         QVERIFY(f.songFolders().isEmpty());
+    }
+
+    // A button's glyph keeps clear of its caption.
+    void glyphs() {
+        Window w;
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frm));
+        for (QPushButton* b : {w.frm.btnQuery, w.frm.btnSelectDB, w.frm.btnAdd, w.frm.btnDeleteSong,
+                               w.frm.btnSelectAll, w.frm.btnClose}) {
+            TextCanvas canvas(b->size());
+            b->render(&canvas);
+            QCOMPARE(canvas.pixmaps().size(), 1);
+            QVERIFY(!canvas.runs().isEmpty());
+            const qreal glyphRight = canvas.pixmaps().constFirst().right();
+            QVERIFY2(canvas.runs().constFirst().at.x() >= glyphRight + 4,
+                     qPrintable(b->objectName() + u": glyph ends at "_s +
+                                QString::number(glyphRight) + u", text starts at "_s +
+                                QString::number(canvas.runs().constFirst().at.x())));
+        }
     }
 
     void spinEditSettle_data() {
@@ -416,10 +532,18 @@ private slots:
         row("de_DE two-digit year", "de_DE", u"2.1.15"_s, {2015, 1, 2}, u"02.01.2015"_s);
         row("de_DE 1930", "de_DE", u"01.06.1930"_s, {1930, 6, 1}, u"01.06.1930"_s);
         row("de_DE ISO", "de_DE", u"2015-01-02"_s, {2015, 1, 2}, u"02.01.2015"_s);
+        // 2000 was a leap year: a two-digit year is read as 1950 to 2049 before
+        // the date is checked, not as 1900 and moved on.
+        row("en_US leap day of 00", "en_US", u"2/29/00"_s, {2000, 2, 29}, u"2/29/2000"_s);
+        row("de_DE leap day of 00", "de_DE", u"29.02.00"_s, {2000, 2, 29}, u"29.02.2000"_s);
+        row("zh_CN leap day of 00", "zh_CN", u"00/2/29"_s, {2000, 2, 29}, u"2000/2/29"_s);
+        row("en_US two-digit year 99", "en_US", u"12/31/99"_s, {1999, 12, 31}, u"12/31/1999"_s);
         // Refused: the text stays and so does the date.
         row("en_US day first", "en_US", u"13/1/2015"_s, {}, u"13/1/2015"_s);
         row("de_DE month first", "de_DE", u"1/13/2015"_s, {}, u"1/13/2015"_s);
         row("zh_CN no such day", "zh_CN", u"2015/2/30"_s, {}, u"2015/2/30"_s);
+        row("de_DE no leap day in 1900", "de_DE", u"29.02.1900"_s, {}, u"29.02.1900"_s);
+        row("en_US no leap day in 2049", "en_US", u"2/29/49"_s, {}, u"2/29/49"_s);
         row("zh_CN no date", "zh_CN", u"明天"_s, {}, u"明天"_s);
         row("en_US three-digit year", "en_US", u"1/2/201"_s, {}, u"1/2/201"_s);
         // Emptied: no date.
@@ -462,6 +586,39 @@ private slots:
         QVERIFY(!edit.calendarPopup()->isVisible());
         QVERIFY(edit.text().isEmpty());
         QVERIFY(edit.date().isNull());
+    }
+
+    // The widest date of each locale shows whole in the window's date box:
+    // the box does not scroll to show its end.
+    void dateFitsItsBox_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("zh_CN") << u"zh_CN"_s << u"2014/12/31"_s;
+        QTest::newRow("en_US") << u"en_US"_s << u"12/31/2014"_s;
+        QTest::newRow("de_DE") << u"de_DE"_s << u"31.12.2014"_s;
+    }
+    void dateFitsItsBox() {
+        QFETCH(QString, locale);
+        QFETCH(QString, shown);
+        QLocale::setDefault(QLocale(locale));
+        Window w;
+        w.frm.dtDate->setDate(QDate(2014, 12, 31));
+        QCOMPARE(w.frm.dtDate->text(), shown);
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frm));
+        const auto textAt = [&w](bool end) {
+            end ? w.frm.dtDate->end(false) : w.frm.dtDate->home(false);
+            QString text;
+            qreal left = 1e9;
+            for (const TextRecorder::Run& run : paintedText(w.frm.dtDate)) {
+                text += run.text;
+                left = std::min(left, run.at.x());
+            }
+            return std::pair(text, left);
+        };
+        const auto atStart = textAt(false);
+        QCOMPARE(atStart.first, shown);
+        QCOMPARE(textAt(true), atStart);
     }
 
     // A box holding no number or no date keeps the focus when a button is
@@ -602,44 +759,56 @@ private slots:
     // The library dialog driven as the operator drives it. Cancelling keeps
     // the file last clicked in the list, or else the library in use; browsing
     // through folders never empties the library box; confirming opens the
-    // file confirmed, typed or clicked.
+    // file confirmed, typed or clicked; a name that is no file is refused with
+    // a prompt and the dialog stays open.
     void libraryDialog_data() {
         QTest::addColumn<QString>("before");  // the library in use when the dialog opens
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("library");  // the library box afterwards
         QTest::addColumn<bool>("opened");
+        QTest::addColumn<int>("prompts");  // names refused while the dialog was open
         const QString a = u"甲.mdb"_s;
         const QString b = u"乙.mdb"_s;
         QTest::newRow("file clicked, cancelled")
-            << QString() << QStringList{u"click "_s + b, u"cancel"_s} << b << true;
+            << QString() << QStringList{u"click "_s + b, u"cancel"_s} << b << true << 0;
         QTest::newRow("nothing chosen yet, cancelled")
-            << QString() << QStringList{u"cancel"_s} << QString() << false;
+            << QString() << QStringList{u"cancel"_s} << QString() << false << 0;
         QTest::newRow("up a folder, cancelled")
-            << a << QStringList{u"up"_s, u"cancel"_s} << a << true;
+            << a << QStringList{u"up"_s, u"cancel"_s} << a << true << 0;
         QTest::newRow("folder clicked, cancelled")
-            << a << QStringList{u"click 旧"_s, u"cancel"_s} << a << true;
+            << a << QStringList{u"click 旧"_s, u"cancel"_s} << a << true << 0;
         QTest::newRow("folder typed and entered, cancelled")
-            << a << QStringList{u"type 旧"_s, u"enter"_s, u"cancel"_s} << a << true;
+            << a << QStringList{u"type 旧"_s, u"enter"_s, u"cancel"_s} << a << true << 0;
         QTest::newRow("folder path typed and entered, cancelled")
-            << a << QStringList{u"type FOLDER/旧"_s, u"enter"_s, u"cancel"_s} << a << true;
+            << a << QStringList{u"type FOLDER/旧"_s, u"enter"_s, u"no completion"_s, u"cancel"_s}
+            << a << true << 0;
         QTest::newRow("file clicked, then up a folder, cancelled")
-            << a << QStringList{u"click "_s + b, u"up"_s, u"cancel"_s} << b << true;
+            << a << QStringList{u"click "_s + b, u"up"_s, u"cancel"_s} << b << true << 0;
         QTest::newRow("file clicked, opened")
-            << a << QStringList{u"click "_s + b, u"open"_s} << b << true;
+            << a << QStringList{u"click "_s + b, u"open"_s} << b << true << 0;
         QTest::newRow("name typed, entered")
-            << a << QStringList{u"type "_s + b, u"enter"_s} << b << true;
+            << a << QStringList{u"type "_s + b, u"enter"_s} << b << true << 0;
         QTest::newRow("name typed without extension, entered")
-            << a << QStringList{u"type 乙"_s, u"enter"_s} << b << true;
+            << a << QStringList{u"type 乙"_s, u"enter"_s} << b << true << 0;
         QTest::newRow("file clicked, another typed, opened")
-            << a << QStringList{u"click "_s + a, u"type "_s + b, u"open"_s} << b << true;
-        QTest::newRow("missing file typed, entered")
-            << a << QStringList{u"type 丙.mdb"_s, u"enter"_s} << u"丙.mdb"_s << false;
+            << a << QStringList{u"click "_s + a, u"type "_s + b, u"open"_s} << b << true << 0;
+        // The name box still names the file clicked below; the folder above has
+        // none, so the open button is off and Enter is refused.
+        QTest::newRow("file clicked, up a folder, entered, cancelled")
+            << a << QStringList{u"click "_s + b, u"up"_s, u"open off"_s, u"enter"_s, u"cancel"_s}
+            << b << true << 1;
+        QTest::newRow("missing file typed, entered, cancelled")
+            << a << QStringList{u"type 丙.mdb"_s, u"enter"_s, u"cancel"_s} << a << true << 1;
+        QTest::newRow("missing file typed, then a file, entered")
+            << a << QStringList{u"type 丙"_s, u"enter"_s, u"type "_s + b, u"enter"_s} << b << true
+            << 1;
     }
     void libraryDialog() {
         QFETCH(QString, before);
         QFETCH(QStringList, steps);
         QFETCH(QString, library);
         QFETCH(bool, opened);
+        QFETCH(int, prompts);
         MessageBoxRecorder recorder;
         LibraryFolder folder;
         Window w;
@@ -652,9 +821,40 @@ private slots:
         QVERIFY(!w.frm.dlgOpen1->isVisible());
         QCOMPARE(w.frm.edt1->text(), folder.file(library));
         QCOMPARE(w.sysset.conDB.isOpen(), opened);
-        QCOMPARE(recorder.boxes.size(), opened ? 0 : 1);
+        QCOMPARE(recorder.boxes.size(), prompts + (opened ? 0 : 1));
+        for (int i = 0; i < prompts; ++i) {
+            QVERIFY2(recorder.boxes[i].text.startsWith(u"没有这个文件: "_s),
+                     qPrintable(recorder.boxes[i].text));
+            QCOMPARE(recorder.boxes[i].caption, u"系统提示"_s);
+        }
         QVERIFY(
             w.sysset.conDB.connectionString().endsWith(u";Data Source="_s + folder.file(library)));
+    }
+
+    // Every column of the library dialog shows its texts whole: sizes with
+    // their Chinese units, types (a folder's in Chinese too) and dates.
+    void libraryDialogColumns() {
+        LibraryFolder folder;
+        Window w;
+        QFileDialog* dialog = w.frm.dlgOpen1;
+        dialog->setDirectory(folder.path);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
+        QVERIFY(view != nullptr);
+        const QModelIndex root = view->rootIndex();
+        QTRY_COMPARE(view->model()->rowCount(root), 3);
+        // The model fills sizes, types and dates in a thread of its own.
+        QTRY_VERIFY(!view->model()->index(2, 3, root).data().toString().isEmpty());
+        QTest::qWait(100);
+        QStringList texts;
+        for (const TextRecorder::Run& run : paintedText(view->viewport())) {
+            texts << run.text;
+        }
+        QVERIFY(!texts.isEmpty());
+        QVERIFY2(!texts.join(u'|').contains(u'…'), qPrintable(texts.join(u'|')));
+        QVERIFY2(texts.contains(u"文件夹"_s), qPrintable(texts.join(u'|')));
+        dialog->reject();
     }
 
     // The access keys the captions underline press their buttons.
@@ -719,6 +919,37 @@ private slots:
         w.frm.btnQuery->click();
         QCOMPARE(songCodes(w.frm.lvSong), kListedCodes.mid(0, 2));
         QCOMPARE(w.frm.windowTitle(), u"符合条件的曲库记录数为:6,匹配歌曲文件的数量为:2"_s);
+    }
+
+    // A long path keeps its file name in sight, and the whole path shows as
+    // the cell's tooltip.
+    void pathColumn() {
+        MessageBoxRecorder recorder;
+        Window w;
+        SongFolder folder(kListedCodes, u"歌 曲/新 歌库 (2)/二〇一四年以前录入的老歌"_s);
+        queryEdgeLibrary(w, folder);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frm));
+
+        QTreeWidget* list = w.frm.lvSong;
+        const int left = list->header()->sectionViewportPosition(7);
+        const int right = left + list->header()->sectionSize(7);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = list->topLevelItem(row);
+            const QRect cell = list->visualItemRect(item);
+            QString shown;
+            for (const TextRecorder::Run& run : paintedText(list->viewport())) {
+                if (run.at.x() >= left && run.at.x() < right && cell.contains(0, run.at.y())) {
+                    shown += run.text;
+                }
+            }
+            const QString path = folder.file(item->text(0));
+            QVERIFY2(shown.contains(u'…') && shown.endsWith(u'/' + item->text(0) + u".mpg"_s),
+                     qPrintable(shown));
+            QVERIFY2(shown.startsWith(path.left(4)), qPrintable(shown));
+            QCOMPARE(item->toolTip(7), path);
+        }
     }
 
     // Each input prompt stops the query with the previous list, caption and
@@ -847,6 +1078,97 @@ private slots:
         QCOMPARE(tickedRows(), QList<int>{});
     }
 
+    // A folder the query could not search is named after the query's prompt,
+    // which keeps its exact text; the folders that could be searched are listed.
+    void unsearchableFolder_data() {
+        QTest::addColumn<std::function<void(const QString&)>>("spoil");
+        QTest::addColumn<QString>("why");
+        using Spoil = std::function<void(const QString&)>;
+        QTest::newRow("removed since it was added")
+            << Spoil([](const QString& path) { QVERIFY(QDir(path).removeRecursively()); })
+            << u"目录不存在"_s;
+        QTest::newRow("without search right") << Spoil([](const QString& path) {
+            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        }) << u"没有查找该目录的权限"_s;
+        QTest::newRow("replaced by a file") << Spoil([](const QString& path) {
+            QVERIFY(QDir(path).removeRecursively());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }) << u"这不是一个目录"_s;
+    }
+    void unsearchableFolder() {
+        QFETCH(std::function<void(const QString&)>, spoil);
+        QFETCH(QString, why);
+        MessageBoxRecorder recorder;
+        Window w;
+        SongFolder lost({u"13004"_s}, u"旧 歌库"_s);
+        SongFolder folder(kListedCodes);
+        w.addFolder(lost.path);
+        spoil(lost.path);
+        {
+            vaskord::test::KeepingToFileRights asOperator;
+            queryEdgeLibrary(w, folder);
+        }
+        QFile::setPermissions(lost.path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        QCOMPARE(w.frm.windowTitle(), kListedSummary);
+        QCOMPARE(recorder.boxes.size(), 2);
+        QCOMPARE(recorder.boxes[0].text, kListedSummary);
+        QCOMPARE(recorder.boxes[1].text,
+                 u"无法查找歌曲路径 "_s + lost.path + u"/: "_s + why + u'。');
+        QCOMPARE(recorder.boxes[1].caption, u"系统提示"_s);
+        QCOMPARE(recorder.boxes[1].flags, 64);
+    }
+
+    // After a deletion with failures one more prompt names the files kept,
+    // grouped by reason; the summary keeps its exact text.
+    void deletionReasons() {
+        MessageBoxRecorder recorder;
+        Window w;
+        SongFolder readOnly({u"13008"_s, u"13001"_s}, u"只读 歌库"_s);
+        SongFolder folder({u"13005"_s, u"13007"_s});
+        w.addFolder(readOnly.path);
+        queryEdgeLibrary(w, folder);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        QVERIFY(QFile::setPermissions(readOnly.path, QFile::ReadOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(folder.file(u"13005"_s),
+                                      QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::remove(folder.file(u"13007"_s)));
+        recorder.boxes.clear();
+
+        w.frm.btnSelectAll->click();
+        {
+            vaskord::test::KeepingToFileRights asOperator;
+            w.frm.btnDeleteSong->click();
+        }
+        QFile::setPermissions(readOnly.path,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString summary = u" 已选中数量:4 删除歌曲 成功数量:0 失败数量:4 异常数量:0"_s;
+        QCOMPARE(w.frm.windowTitle(), summary);
+        QCOMPARE(recorder.boxes.size(), 2);
+        QCOMPARE(recorder.boxes[0].text, summary);
+        // Rows are visited last to first.
+        QCOMPARE(recorder.boxes[1].text.split(u'\n'),
+                 (QStringList{u"以下歌曲文件未能删除:"_s, u"文件或文件夹不存在 (共 1 个):"_s,
+                              u"    "_s + folder.file(u"13007"_s), u"文件只读 (共 1 个):"_s,
+                              u"    "_s + folder.file(u"13005"_s), u"没有权限 (共 2 个):"_s,
+                              u"    "_s + readOnly.file(u"13001"_s),
+                              u"    "_s + readOnly.file(u"13008"_s)}));
+        QCOMPARE(recorder.boxes[1].flags, 64);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        QVERIFY(QFile::exists(readOnly.file(u"13008"_s)));
+
+        // Files that all go leave the summary alone.
+        QVERIFY(QFile::remove(folder.file(u"13005"_s)));
+        for (const QString& code : {u"13005"_s, u"13007"_s}) {
+            QFile file(folder.file(code));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        w.frm.btnDeleteSong->click();
+        QCOMPARE(recorder.boxes.size(), 3);
+        QCOMPARE(recorder.lastText(), u" 已选中数量:4 删除歌曲 成功数量:4 失败数量:0 异常数量:0"_s);
+    }
+
     void emptyListButtons() {
         MessageBoxRecorder recorder;
         Window w;
@@ -885,7 +1207,11 @@ private slots:
         QCOMPARE(songCodes(w.frm.lvSong), (QStringList{u"13001"_s, u"13007"_s}));
         QCOMPARE(w.frm.lvSong->topLevelItem(1)->checkState(0), Qt::Checked);
         QCOMPARE(w.frm.windowTitle(), summary);
-        QCOMPARE(recorder.lastText(), summary);
+        QCOMPARE(recorder.boxes.size(), 3);
+        QCOMPARE(recorder.boxes[1].text, summary);
+        QCOMPARE(recorder.boxes[2].text,
+                 u"以下歌曲文件未能删除:\n文件或文件夹不存在 (共 1 个):\n    "_s +
+                     folder.file(u"13007"_s));
         QVERIFY(handDuringPrompt);
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         QVERIFY(!QFile::exists(folder.file(u"13008"_s)));
@@ -921,15 +1247,27 @@ private slots:
 
         w.frm.btnSelectAll->click();
         w.frm.btnDeleteSong->click();
-        QCOMPARE(recorder.lastText(), u" 已选中数量:4 删除歌曲 成功数量:3 失败数量:1 异常数量:0"_s);
+        QCOMPARE(recorder.boxes.size(), 3);
+        QCOMPARE(recorder.boxes[1].text,
+                 u" 已选中数量:4 删除歌曲 成功数量:3 失败数量:1 异常数量:0"_s);
+        QCOMPARE(recorder.boxes[2].text,
+                 u"以下歌曲文件未能删除:\n这是正在使用的歌曲库文件 (共 1 个):\n    "_s +
+                     folder.file(u"13008"_s));
         QCOMPARE(songCodes(w.frm.lvSong), QStringList{u"13008"_s});
         QVERIFY(QFile::exists(folder.file(u"13008"_s)));
         QVERIFY(!QFile::exists(folder.file(u"13001"_s)));
     }
 
     // Nothing is kept between runs: opening both dialogs leaves the home
-    // folder as it was, though the toolkit's dialogs like to remember things.
+    // folder as it was, though the toolkit's dialogs like to remember things,
+    // and a desktop theme its settings.
+    void noTraceInHome_data() {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("no desktop theme") << QString();
+        QTest::newRow("GTK desktop theme") << u"gtk3"_s;
+    }
     void noTraceInHome() {
+        QFETCH(QString, theme);
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, home.path());
@@ -938,6 +1276,11 @@ private slots:
             env.remove(name);
         }
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        if (theme.isEmpty()) {
+            env.remove(u"QT_QPA_PLATFORMTHEME"_s);
+        } else {
+            env.insert(u"QT_QPA_PLATFORMTHEME"_s, theme);
+        }
         QProcess run;
         run.setProcessEnvironment(env);
         run.setWorkingDirectory(home.path());

@@ -100,9 +100,37 @@ TEST_P(DeletionPassTest, DeletesTickedFilesAndKeepsRowsThatFailed) {
     }
     FakeTickedRows list(rows);
 
-    const DeletionCounts counts = vaskord::deleteTickedSongFiles(list);
+    // Each ticked file that stays is told once, last row first, with why.
+    std::vector<std::pair<QString, QString>> told;
+    vaskord::DeletionPass pass;
+    pass.refused = [&told](const QString& path, const QString& reason) {
+        told.emplace_back(path, reason);
+    };
+    const DeletionCounts counts = vaskord::deleteTickedSongFiles(list, pass);
 
     EXPECT_EQ(vaskord::deletionSummary(counts), c.summary);
+    std::vector<std::pair<QString, QString>> expectedTold;
+    for (std::size_t i = c.rows.size(); i-- > 0;) {
+        const QString path = c.rows[i].kind == Kind::Throws ? QString() : rows[i].path;
+        const auto why = [&c, i]() -> QString {
+            switch (c.rows[i].kind) {
+                case Kind::Missing:
+                    return u"文件或文件夹不存在"_s;
+                case Kind::ReadOnly:
+                    return u"文件只读"_s;
+                case Kind::Folder:
+                    return u"不是普通文件"_s;
+                case Kind::Throws:
+                    return u"row unreadable"_s;
+                default:
+                    return {};
+            }
+        }();
+        if (c.rows[i].ticked && !why.isEmpty()) {
+            expectedTold.emplace_back(path, why);
+        }
+    }
+    EXPECT_EQ(told, expectedTold);
     EXPECT_EQ(counts.ticked, counts.deleted + counts.failed + counts.faulted);
     std::vector<int> kept;
     for (const auto& row : list.rows()) {
@@ -161,6 +189,24 @@ const PassCase kPassCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeletionPassTest, testing::ValuesIn(kPassCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(KeptSongFiles, GroupsByReasonInTheOrderMetAndShowsFivePathsOfEach) {
+    vaskord::KeptSongFiles kept;
+    for (int i = 1; i <= 7; ++i) {
+        kept.add(u"/歌曲/"_s + QString::number(i) + u".mpg"_s, u"没有权限"_s);
+        if (i == 2) {
+            kept.add(u"/歌曲/旧.mpg"_s, u"文件已不存在"_s);
+        }
+    }
+    EXPECT_EQ(kept.text(),
+              u"以下歌曲文件未能删除:\n"
+              u"没有权限 (共 7 个):\n"
+              u"    /歌曲/1.mpg\n    /歌曲/2.mpg\n    /歌曲/3.mpg\n"
+              u"    /歌曲/4.mpg\n    /歌曲/5.mpg\n"
+              u"    …… 另有 2 个\n"
+              u"文件已不存在 (共 1 个):\n"
+              u"    /歌曲/旧.mpg"_s);
+}
 
 TEST(DeletionPass, VisitsTickedRowsLastToFirstAndCountsAnyThrowAsFaulted) {
     TempTree t;

@@ -130,7 +130,7 @@ TEST(PathBytes, TextDecodedFromNonUtf8BytesCannotGiveThemBack) {
     EXPECT_TRUE(vaskord::libraryPathProblem(u"/srv/歌库.mdb"_s).isEmpty());
 }
 
-TEST(SongFolderBrowseStart, DesktopWhenItExistsElseHome) {
+TEST(SongFolderBrowseStart, LibraryFolderElseDesktopElseHome) {
     TempTree home;
     ASSERT_TRUE(home.isValid());
     const QByteArray oldHome = qgetenv("HOME");
@@ -142,6 +142,15 @@ TEST(SongFolderBrowseStart, DesktopWhenItExistsElseHome) {
     EXPECT_EQ(QDir(vaskord::songFolderBrowseStart()), QDir(home.path(u"主目录"_s)));
     home.folder(u"主目录/Desktop"_s);
     EXPECT_EQ(QDir(vaskord::songFolderBrowseStart()), QDir(home.path(u"主目录/Desktop"_s)));
+    // The library's folder comes first; a library whose folder is gone, or a
+    // path that is no full path, leaves the desktop.
+    home.folder(u"曲库"_s);
+    EXPECT_EQ(QDir(vaskord::songFolderBrowseStart(home.path(u"曲库/songs.mdb"_s))),
+              QDir(home.path(u"曲库"_s)));
+    EXPECT_EQ(QDir(vaskord::songFolderBrowseStart(home.path(u"没有/songs.mdb"_s))),
+              QDir(home.path(u"主目录/Desktop"_s)));
+    EXPECT_EQ(QDir(vaskord::songFolderBrowseStart(u"songs.mdb"_s)),
+              QDir(home.path(u"主目录/Desktop"_s)));
 
     qputenv("HOME", oldHome);
     if (oldConfig.isNull()) {
