@@ -134,7 +134,9 @@ int copyData(int fromDir, const std::string& name, const struct stat& st, bool s
         }
     }
     // Owner and times are kept where the system lets us; the rights always.
-    (void)::fchown(target.get(), from.st_uid, from.st_gid);
+    if (::fchown(target.get(), from.st_uid, from.st_gid) != 0) {
+        // Only root gives a file away: the copy stays the mover's.
+    }
     if (::fchmod(target.get(), from.st_mode & 07777) != 0) {
         return errno;
     }

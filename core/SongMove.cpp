@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -94,9 +95,19 @@ std::string mtimeText(const timespec& t) {
     return std::to_string(t.tv_sec) + '.' + std::string(9 - nanos.size(), '0') + nanos;
 }
 
-bool isNumber(const std::string& text) {
-    return !text.empty() && text.size() <= 19 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// Digits only, and a value a qint64 holds: nineteen nines do not fit, and
+// a record is anyone's text.
+std::optional<qint64> number(const std::string& text) {
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    qint64 value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 bool isTimeText(const std::string& text) {
@@ -129,14 +140,19 @@ std::optional<RecordLine> parseLine(const std::vector<std::string>& fields) {
     line.relative = files::unescape(fields[1]);
     if (fields.size() == 5) {
         const size_t dot = fields[4].find('.');
-        if (!isNumber(fields[3]) || dot == std::string::npos || dot + 10 != fields[4].size() ||
-            !isNumber(fields[4].substr(0, dot)) || !isNumber(fields[4].substr(dot + 1))) {
+        if (dot == std::string::npos || dot + 10 != fields[4].size()) {
+            return std::nullopt;
+        }
+        const std::optional<qint64> size = number(fields[3]);
+        const std::optional<qint64> seconds = number(fields[4].substr(0, dot));
+        const std::optional<qint64> nanoseconds = number(fields[4].substr(dot + 1));
+        if (!size || !seconds || !nanoseconds) {
             return std::nullopt;
         }
         line.sized = true;
-        line.size = std::stoll(fields[3]);
-        line.mtime.tv_sec = std::stoll(fields[4].substr(0, dot));
-        line.mtime.tv_nsec = std::stol(fields[4].substr(dot + 1));
+        line.size = *size;
+        line.mtime.tv_sec = static_cast<time_t>(*seconds);
+        line.mtime.tv_nsec = static_cast<long>(*nanoseconds);
     }
     return line;
 }
@@ -343,7 +359,9 @@ void SongMover::record(const std::string& lines, bool sync) {
             const int error = written < 0 ? errno : EIO;
             // Rule 7: a line is whole or not there; the record ended with a
             // line end before this write.
-            (void)::ftruncate(m_record.get(), before.st_size);
+            if (::ftruncate(m_record.get(), before.st_size) != 0) {
+                // The torn line stays; restore skips it as broken.
+            }
             failWith(error, u"无法写入移动记录"_s);
         }
         data += written;

@@ -1,16 +1,60 @@
 #!/usr/bin/env bash
-# Runs the library fuzz target for a bounded time, seeded with the shipped
-# libraries. Findings land in the build directory as crash-*/timeout-* files.
+# Runs one fuzz target for a bounded time, seeded from the tree. Findings
+# land in the build directory as crash-*/timeout-* files.
 #
-#   fuzz/run.sh BUILD_DIR [SECONDS]    (VASKORD_FUZZ_MAX_LEN: largest input, default 300000;
-#                                       larger seeds are cut, which tries the truncation checks)
+#   fuzz/run.sh BUILD_DIR [SECONDS] [TARGET]
+#     TARGET: library (default; the shipped libraries as seeds), sql, dates,
+#     restore (seeds and dictionaries in fuzz/seeds/)
+#   VASKORD_FUZZ_MAX_LEN: largest input of the library target, default 300000;
+#   larger seeds are cut, which tries the truncation checks.
+#   VASKORD_FUZZ_TIMEOUT: seconds one input may take, default 20; raise it on
+#   a busy machine, where a niced run waits longer than that for the CPU.
 set -euo pipefail
 build=$(cd "${1:?build directory configured with -DVASKORD_FUZZ=ON}" && pwd)
 seconds=${2:-600}
+target=${3:-library}
 here=$(cd "$(dirname "$0")" && pwd)
-corpus="$build/fuzz-corpus"
+seeds=$here/seeds
+corpus=$build/fuzz-corpus
+[ "$target" = library ] || corpus+="-$target"
 mkdir -p "$corpus"
-cp -n "$here"/../tests/fixtures/*.mdb "$here"/../tests/fixtures/real/* "$corpus"/ 2>/dev/null || true
+options=(-timeout="${VASKORD_FUZZ_TIMEOUT:-20}" -rss_limit_mb=4096 -close_fd_mask=2 -print_final_stats=1
+         -max_total_time="$seconds" -artifact_prefix="$build/$target-")
+
+# One seed file per line of a seed list, with an optional leading byte.
+seed_lines() {  # list, prefix byte (octal escape) or ""
+  local n=0 line
+  while IFS= read -r line; do
+    n=$((n + 1))
+    printf "$2%s" "$line" >"$corpus/seed-${3:-}$n"
+  done <"$1"
+}
+
+case $target in
+  library)
+    cp -n "$here"/../tests/fixtures/*.mdb "$here"/../tests/fixtures/real/* "$corpus"/ 2>/dev/null || true
+    options+=(-max_len="${VASKORD_FUZZ_MAX_LEN:-300000}")
+    ;;
+  sql)
+    seed_lines "$seeds/sql.txt" ""
+    options+=(-dict="$seeds/sql.dict" -max_len=4096)
+    ;;
+  dates)
+    # The first byte picks the locale: every seed text in each of 16.
+    for locale in $(seq 0 15); do
+      seed_lines "$seeds/dates.txt" "\\$(printf %03o "$locale")" "$locale-"
+    done
+    options+=(-max_len=256)
+    ;;
+  restore)
+    cp -n "$seeds"/restore/* "$corpus"/ 2>/dev/null || true
+    options+=(-dict="$seeds/restore.dict" -max_len=8192)
+    ;;
+  *)
+    echo "unknown target: $target" >&2
+    exit 2
+    ;;
+esac
+
 cd "$build"
-./fuzz/vaskord-fuzz-library "$corpus" -max_len="${VASKORD_FUZZ_MAX_LEN:-300000}" -max_total_time="$seconds" \
-  -timeout=20 -rss_limit_mb=4096 -close_fd_mask=2 -print_final_stats=1
+"./fuzz/vaskord-fuzz-$target" "$corpus" "${options[@]}"

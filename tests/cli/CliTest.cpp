@@ -29,7 +29,8 @@
 #include <limits>
 
 #include "tests/CaseName.h"
-#include "tests/core/ScratchMount.h"
+#include "tests/support/ScratchMount.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace Qt::StringLiterals;
 
@@ -58,10 +59,15 @@ struct CliRun {
 };
 
 CliRun runCli(const QStringList& arguments,
-              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+              const QString& program = QStringLiteral(VASKORD_CLI),
+              const std::function<void()>& childModifier = {}) {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(QString::fromUtf8(VASKORD_CLI), arguments);
+    if (childModifier) {
+        process.setChildProcessModifier(childModifier);
+    }
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "vaskord-cli crashed";
     CliRun run;
@@ -787,12 +793,23 @@ struct UnsearchableCase {
 class Unsearchable : public SongTree, public ::testing::WithParamInterface<UnsearchableCase> {};
 
 TEST_P(Unsearchable, NamedOnStandardErrorAndTheRunFails) {
-    if (GetParam().needsNonRoot && ::geteuid() == 0) {
-        GTEST_SKIP() << "root searches any folder";
-    }
     const QString folder = GetParam().make(m_dir.path());
+    QString program = QStringLiteral(VASKORD_CLI);
+    std::function<void()> modifier;
+    // Root searches any folder: the program runs as nobody, in the tree
+    // handed to nobody, from a copy there if the build is out of its reach.
+    if (GetParam().needsNonRoot && vaskord::test::runningAsRoot()) {
+        if (!vaskord::test::reachableByUnprivileged(program)) {
+            const QString copy = m_dir.path() + u"/vaskord-cli"_s;
+            ASSERT_TRUE(QFile::copy(program, copy));
+            program = copy;
+        }
+        ASSERT_TRUE(vaskord::test::giveToUnprivileged(m_dir.path()));
+        modifier = vaskord::test::dropPrivileges();
+    }
     const CliRun run = runCli({u"find"_s, library(), u"--folder"_s, folder, u"--folder"_s, second(),
-                               u"--code"_s, u"10"_s});
+                               u"--code"_s, u"10"_s},
+                              QProcessEnvironment::systemEnvironment(), program, modifier);
     // Restore search rights for the clean-up.
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

@@ -4,6 +4,7 @@
 
 #include "TempTree.h"
 #include "core/SongFiles.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace Qt::StringLiterals;
 using vaskord::SongFileFinder;
@@ -171,21 +172,18 @@ TEST(SongFileFinder, AgreesWithPerRowTestOnARandomTree) {
 }
 
 TEST(SongFileFinder, FolderThatCannotBeListedIsTestedPerRow) {
-    TempTree t;
-    ASSERT_TRUE(t.isValid());
-    t.file(u"locked/50000.mpg"_s);
-    t.lockFolder(u"locked"_s, 0311);  // search right without read right
-    const QString folder = t.path(u"locked/"_s);
-    const QString song = t.path(u"locked/50000.mpg"_s);
-    const auto found = [&folder, &song] {
-        SongFileFinder finder({folder});
+    // Root lists any folder.
+    vaskord::test::asUnprivileged([] {
+        TempTree t;
+        ASSERT_TRUE(t.isValid());
+        t.file(u"locked/50000.mpg"_s);
+        t.lockFolder(u"locked"_s, 0311);  // search right without read right
+        SongFileFinder finder({t.path(u"locked/"_s)});
         for (int i = 0; i < 100; ++i) {
             finder.find(QString::number(i));
         }
-        return finder.find(u"50000"_s) == song ? 1 : 0;
-    };
-    // Root lists any folder: the refusal is seen by nobody, the tree's owner.
-    EXPECT_EQ(runningAsRoot() ? t.runAsNobody(found) : found(), 1);
+        EXPECT_EQ(finder.find(u"50000"_s), t.path(u"locked/50000.mpg"_s));
+    });
 }
 
 }  // namespace

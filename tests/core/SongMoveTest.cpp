@@ -11,10 +11,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "ScratchMount.h"
 #include "TempTree.h"
 #include "core/SongMove.h"
 #include "tests/CaseName.h"
+#include "tests/support/ScratchMount.h"
 
 using namespace Qt::StringLiterals;
 using vaskord::RestoredSong;
@@ -523,6 +523,40 @@ TEST_F(MoveTree, BrokenRecordLineIsSkippedWithAWarning) {
     EXPECT_EQ(reported[1].result, RestoredSong::Result::Restored);
     EXPECT_EQ(counts.restored, 1);
     EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(contentOf(song()), kSong);
+}
+
+// A record is anyone's text: a size or time too large for its field once
+// threw out of the reader and ended the whole restore; it breaks only its
+// own line.
+TEST_F(MoveTree, NumbersThatDoNotFitBreakOnlyTheirLine) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+    }
+    const qsizetype goodLines = recordLines(keep()).size();
+    const QByteArray path = QFile::encodeName(song(u"10099.mpg"_s));
+    const QByteArray start = path + "\t" + path.mid(1) + "\t2026-12-11T13:09:59Z\t";
+    QFile record(keep() + u'/' + QLatin1String(vaskord::kMoveRecordName));
+    ASSERT_TRUE(record.open(QIODevice::Append));
+    record.write(start + "9999999999999999999\t1765458599.000000000\n");  // size
+    record.write(start + "4\t9999999999999999999.000000000\n");           // seconds
+    record.close();
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 3);
+    for (int broken = 0; broken < 2; ++broken) {
+        EXPECT_TRUE(reported[broken].brokenRecord);
+        EXPECT_EQ(reported[broken].reason, u"移动记录第 "_s +
+                                               QString::number(goodLines + 1 + broken) +
+                                               u" 行不完整或有误, 已跳过"_s);
+    }
+    EXPECT_EQ(reported[2].result, RestoredSong::Result::Restored);
+    EXPECT_EQ(counts.restored, 1);
     EXPECT_EQ(contentOf(song()), kSong);
 }
 

@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <cstdlib>
 
-#include "ScratchMount.h"
+#include "tests/support/ScratchMount.h"
 #include "TempTree.h"
 #include "core/SongTrash.h"
 #include "tests/CaseName.h"

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <ftw.h>
-#include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
 
 #include <QByteArray>
 #include <QDir>
@@ -41,8 +37,10 @@ public:
     void folder(const QString& relative) { QDir().mkpath(path(relative)); }
     void link(const QString& relative, const QString& target) {
         QDir().mkpath(QFileInfo(path(relative)).absolutePath());
-        ::symlink(QFile::encodeName(target).constData(),
-                  QFile::encodeName(path(relative)).constData());
+        EXPECT_EQ(::symlink(QFile::encodeName(target).constData(),
+                            QFile::encodeName(path(relative)).constData()),
+                  0)
+            << qPrintable(relative);
     }
     void setMode(const QString& relative, mode_t mode) {
         ::chmod(QFile::encodeName(path(relative)).constData(), mode);
@@ -59,41 +57,7 @@ public:
     }
     bool holdsFolder(const QString& relative) const { return QFileInfo(path(relative)).isDir(); }
 
-    // Runs `step` in a child process as the unprivileged user nobody, the
-    // whole tree handed to that user first, so what root may do anyway can be
-    // seen refused. Gives the child's exit status (step's result, 0 to 254),
-    // or -1 when the child could not be made or could not drop its rights.
-    int runAsNobody(const std::function<int()>& step) {
-        static constexpr uid_t kNobody = 65534;
-        ::nftw(
-            QFile::encodeName(m_dir.path()).constData(),
-            [](const char* path, const struct stat*, int, FTW*) {
-                ::lchown(path, kNobody, kNobody);
-                return 0;
-            },
-            16, FTW_PHYS);
-        ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-                ::setresuid(kNobody, kNobody, kNobody) != 0) {
-                ::_exit(255);
-            }
-            ::_exit(step() & 0xff);
-        }
-        int status = 0;
-        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) == 255) {
-            return -1;
-        }
-        return WEXITSTATUS(status);
-    }
-
 private:
     QTemporaryDir m_dir;
     QStringList m_lockedFolders;
 };
-
-inline bool runningAsRoot() {
-    return ::geteuid() == 0;
-}

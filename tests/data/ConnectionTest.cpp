@@ -16,6 +16,7 @@
 #include "data/Query.h"
 #include "data/USysset.h"
 #include "tests/CaseName.h"
+#include "tests/support/Unprivileged.h"
 
 using vaskord::data::Connection;
 using vaskord::data::DatabaseError;
@@ -81,34 +82,40 @@ QString copyCutTo(const QDir& dir, const QString& name, qsizetype bytes) {
 class OpenFailureTest : public testing::TestWithParam<OpenFailureCase> {};
 
 TEST_P(OpenFailureTest, RaisesANamedErrorAndStaysClosed) {
-    if (GetParam().needsNonRoot && geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
-    }
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString path = GetParam().make(QDir(temp.path()));
-
-    vaskord::data::Tsysset sysset;
-    sysset.conDB.setConnectionString(sysset.conDB.connectionString() +
-                                     QStringLiteral(";Data Source=") + path);
-    try {
-        sysset.conDB.open();
-        FAIL() << "opened " << path.toStdString();
-    } catch (const DatabaseError& error) {
-        const QString message = QString::fromUtf8(error.what());
-        EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().cause))) << error.what();
-        if (GetParam().namesPath) {
-            EXPECT_TRUE(message.contains(path)) << error.what();
+    const auto check = [&path] {
+        vaskord::data::Tsysset sysset;
+        sysset.conDB.setConnectionString(sysset.conDB.connectionString() +
+                                         QStringLiteral(";Data Source=") + path);
+        try {
+            sysset.conDB.open();
+            FAIL() << "opened " << path.toStdString();
+        } catch (const DatabaseError& error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().cause))) << error.what();
+            if (GetParam().namesPath) {
+                EXPECT_TRUE(message.contains(path)) << error.what();
+            }
+            // No system or library text in English reaches the operator.
+            for (int code = 1; code < 134; ++code) {
+                EXPECT_FALSE(message.contains(QString::fromLocal8Bit(std::strerror(code))))
+                    << error.what();
+            }
+            EXPECT_FALSE(message.contains(QStringLiteral("std::"))) << error.what();
+            EXPECT_FALSE(message.contains(QStringLiteral("bad_alloc"))) << error.what();
         }
-        // No system or library text in English reaches the operator.
-        for (int code = 1; code < 134; ++code) {
-            EXPECT_FALSE(message.contains(QString::fromLocal8Bit(std::strerror(code))))
-                << error.what();
-        }
-        EXPECT_FALSE(message.contains(QStringLiteral("std::"))) << error.what();
-        EXPECT_FALSE(message.contains(QStringLiteral("bad_alloc"))) << error.what();
+        EXPECT_FALSE(sysset.conDB.isOpen());
+    };
+    // Root reads any file: the library, made here, is handed to nobody, who
+    // opens it as its owner would.
+    if (GetParam().needsNonRoot) {
+        ASSERT_TRUE(vaskord::test::giveToUnprivileged(temp.path()));
+        vaskord::test::asUnprivileged(check);
+    } else {
+        check();
     }
-    EXPECT_FALSE(sysset.conDB.isOpen());
 }
 
 // A file of `bytes` bytes, all but its start a hole: `start` and zeros.

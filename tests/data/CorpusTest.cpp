@@ -281,7 +281,9 @@ bool agrees(const Column& column, const Cell& ours, const Cell& theirs, const Ex
             std::string mine = ours.text;
             if (e != nullptr && e->deviation == Deviation::UndefinedCodePageByte) {
                 for (std::size_t at; (at = mine.find("\xEF\xBF\xBD")) != std::string::npos;) {
-                    mine.replace(at, 3, "?");
+                    // One '?' as a count and a character: GCC 12 at -O3 takes
+                    // the copy of a "?" for an overlapping one (-Wrestrict).
+                    mine.replace(at, 3, 1, '?');
                 }
             }
             // libmdb cuts a bound value to its buffer.

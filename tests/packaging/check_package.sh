@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Packs the build tree with CPack into a scratch folder, then checks the .deb
 # as dpkg sees it: control fields, file list, the unpacked desktop entry, icons
-# and man pages, and that the unpacked command-line program runs.
+# and man pages, the programs' hardening, and that the unpacked command-line
+# program runs.
 # Usage: check_package.sh CPACK CPACK_CONFIG VERSION
 set -euo pipefail
 cpack=$1 config=$2 version=$3
@@ -60,6 +61,13 @@ for program in vaskord vaskord-cli; do
     fail "$program is not stripped"
   fi
 done
+# Both programs run as root and read files from anywhere: hardened as
+# Debian builds its own.
+bash "$(dirname "$0")/check_hardening.sh" "$root/usr/bin/vaskord" "$root/usr/bin/vaskord-cli" ||
+  fail "a program lacks hardening (above)"
+if command -v hardening-check >/dev/null; then
+  hardening-check "$root/usr/bin/vaskord" "$root/usr/bin/vaskord-cli" || fail "hardening-check refused a program"
+fi
 "$root/usr/bin/vaskord-cli" --version | grep -qx "vaskord-cli $version" ||
   fail "the unpacked vaskord-cli does not run"
 

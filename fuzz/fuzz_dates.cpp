@@ -1,0 +1,76 @@
+// libFuzzer target: the date texts an operator types, into the window's date
+// box (read in the locale's short order, long format or year first) and as
+// the command line's --before. The first byte picks a locale, the rest is the
+// text. Besides not crashing, a date the window reads must come back the same
+// when shown in the locale's short format and read again, and one --before
+// takes must be the date the text names.
+
+#include <QDate>
+#include <QLocale>
+#include <QStringList>
+#include <cstdint>
+#include <cstdlib>
+
+#include "cli/CommandLine.h"
+#include "core/DateText.h"
+
+namespace {
+
+const QLocale& pickLocale(std::uint8_t byte) {
+    static const QLocale locales[] = {
+        QLocale(QLocale::Chinese, QLocale::China),
+        QLocale(QLocale::Chinese, QLocale::Taiwan),
+        QLocale(QLocale::English, QLocale::UnitedStates),
+        QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale(QLocale::German, QLocale::Germany),
+        QLocale(QLocale::Japanese, QLocale::Japan),
+        QLocale(QLocale::Korean, QLocale::SouthKorea),
+        QLocale(QLocale::French, QLocale::France),
+        QLocale(QLocale::Russian, QLocale::Russia),
+        QLocale(QLocale::Arabic, QLocale::Egypt),
+        QLocale(QLocale::Persian, QLocale::Iran),
+        QLocale(QLocale::Hungarian, QLocale::Hungary),
+        QLocale(QLocale::Bulgarian, QLocale::Bulgaria),
+        QLocale(QLocale::Thai, QLocale::Thailand),
+        QLocale::c(),
+        QLocale(QLocale::Dutch, QLocale::Netherlands),
+    };
+    return locales[byte % std::size(locales)];
+}
+
+// The years the window's date box shows with four digits.
+bool showable(const QDate& date) {
+    return date.isValid() && date.year() >= 1000 && date.year() <= 9999;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const QLocale& locale = pickLocale(data[0]);
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data + 1),
+                                           static_cast<qsizetype>(size - 1));
+
+    const QString format = vaskord::shortDateFormat(locale);
+    const std::optional<QDate> typed = vaskord::readTypedDate(text, locale);
+    if (typed && showable(*typed)) {
+        const QString shown = locale.toString(*typed, format);
+        const std::optional<QDate> again = vaskord::readTypedDate(shown, locale);
+        if (!again || *again != *typed) {
+            std::abort();  // shown and read back, the date changed
+        }
+    }
+
+    const vaskord::cli::Invocation invocation = vaskord::cli::parseCommandLine(
+        {QStringLiteral("vaskord-cli"), QStringLiteral("find"), QStringLiteral("曲库.mdb"),
+         QStringLiteral("--before"), text});
+    if (invocation.usageError.isEmpty() && !text.isEmpty()) {
+        const QDate before = invocation.input.date;
+        if (!before.isValid() || before.toString(QStringLiteral("yyyy-MM-dd")) != text) {
+            std::abort();  // --before took a date that is not the one written
+        }
+    }
+    return 0;
+}
