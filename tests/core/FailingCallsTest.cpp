@@ -13,7 +13,7 @@
 #include <cerrno>
 
 #include "FailingCalls.h"
-#include "ScratchMount.h"
+#include "tests/support/ScratchMount.h"
 #include "TempTree.h"
 #include "core/SongDeletion.h"
 #include "core/SongFiles.h"
