@@ -13,12 +13,12 @@
 #include <cerrno>
 
 #include "FailingCalls.h"
-#include "tests/support/ScratchMount.h"
 #include "TempTree.h"
 #include "core/SongDeletion.h"
 #include "core/SongFiles.h"
 #include "core/SongMove.h"
 #include "core/SongTrash.h"
+#include "tests/support/ScratchMount.h"
 
 using namespace Qt::StringLiterals;
 
