@@ -1,18 +1,22 @@
 // libFuzzer target: the date texts an operator types, into the window's date
 // box (read in the locale's short order, long format or year first) and as
-// the command line's --before. The first byte picks a locale, the rest is the
-// text. Besides not crashing, a date the window reads must come back the same
-// when shown in the locale's short format and read again, and one --before
-// takes must be the date the text names.
+// the command line's --before, and the size texts of --free. The first byte
+// picks a locale, the rest is the text. Besides not crashing, a date the
+// window reads must come back the same when shown in the locale's short
+// format and read again, one --before takes must be the date the text names,
+// and a size read must be a positive number of bytes that its own printed
+// form reads back to within the rounding of that form.
 
 #include <QDate>
 #include <QLocale>
 #include <QStringList>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include "cli/CommandLine.h"
 #include "core/DateText.h"
+#include "core/FileSizes.h"
 
 namespace {
 
@@ -70,6 +74,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QDate before = invocation.input.date;
         if (!before.isValid() || before.toString(QStringLiteral("yyyy-MM-dd")) != text) {
             std::abort();  // --before took a date that is not the one written
+        }
+    }
+
+    if (const std::optional<qint64> bytes = vaskord::parseSizeText(text)) {
+        if (*bytes <= 0) {
+            std::abort();  // a size that frees nothing was taken
+        }
+        // The printed form keeps one decimal: within 5 % of the size. Near
+        // 2^63 bytes it may round up past what a size can hold.
+        const std::optional<qint64> again = vaskord::parseSizeText(vaskord::sizeText(*bytes));
+        const bool huge = *bytes > (qint64{1} << 62);
+        const double off =
+            again ? std::abs(static_cast<double>(*again) - static_cast<double>(*bytes)) : 0;
+        if ((!again && !huge) || off > static_cast<double>(*bytes) / 20 + 1) {
+            std::abort();  // a printed size does not read back as itself
         }
     }
     return 0;
