@@ -45,11 +45,11 @@ std::string pathAt(int dirFd, const char* name) {
 
 // The errno to fail `call` on `path` with, or 0 to let it through.
 int failureFor(const char* call, const std::string& path) {
-    const char* spec = std::getenv("VASKORD_FAIL_CALLS");
-    if (spec == nullptr || *spec == '\0') {
+    const char* setting = std::getenv("VASKORD_FAIL_CALLS");
+    if (setting == nullptr || *setting == '\0') {
         return 0;
     }
-    const std::string all(spec);
+    const std::string all(setting);
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find(';', start);

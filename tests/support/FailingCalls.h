@@ -16,16 +16,16 @@ public:
     FailingCalls& operator=(const FailingCalls&) = delete;
 
     void add(const char* call, int error, const std::string& pathPart) {
-        if (!m_spec.empty()) {
-            m_spec += ';';
+        if (!m_setting.empty()) {
+            m_setting += ';';
         }
         // Appended piece by piece: GCC 12 takes "text" + std::string&& for an
         // overlapping copy at -O2 and warns (-Wrestrict).
-        m_spec.append(call).append(1, ':').append(std::to_string(error)).append(1, ':');
-        m_spec.append(pathPart);
-        ::setenv("VASKORD_FAIL_CALLS", m_spec.c_str(), 1);
+        m_setting.append(call).append(1, ':').append(std::to_string(error)).append(1, ':');
+        m_setting.append(pathPart);
+        ::setenv("VASKORD_FAIL_CALLS", m_setting.c_str(), 1);
     }
 
 private:
-    std::string m_spec;
+    std::string m_setting;
 };
