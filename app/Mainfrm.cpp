@@ -29,9 +29,8 @@
 #include "common/Application.h"
 #include "common/Pubs.h"
 #include "common/ScreenCursor.h"
+#include "core/CleanupRun.h"
 #include "core/SongDeletion.h"
-#include "core/SongFiles.h"
-#include "core/SongFolderHandles.h"
 #include "core/SongFolders.h"
 #include "core/SongListing.h"
 #include "core/SongQuery.h"
@@ -218,7 +217,8 @@ TfrmMain::TfrmMain(data::Connection& conDB, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_conDB(conDB) {
+      m_conDB(conDB),
+      m_run(std::make_unique<CleanupRun>()) {
     installFontSubstitutes();
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"Vaskord"_s);
@@ -432,7 +432,7 @@ void TfrmMain::btnClearClick() {
     edtPath->clear();
 }
 
-void TfrmMain::btnQueryClick() {
+QueryInput TfrmMain::queryInput() const {
     QueryInput input;
     input.libraryPath = edt1->text();
     input.folderLines = memoLines();
@@ -447,8 +447,11 @@ void TfrmMain::btnQueryClick() {
     input.songNameText = edtSongName->text();
     input.singer = cbSingerName->isChecked();
     input.singerText = edtSingerName->text();
+    return input;
+}
 
-    const CandidateQueryPlan plan = planCandidateQuery(input);
+void TfrmMain::btnQueryClick() {
+    const CandidateQueryPlan plan = planCandidateQuery(queryInput());
     if (plan.songFoldersRebuilt) {
         slSongPath = plan.songFolders;
     }
@@ -460,21 +463,15 @@ void TfrmMain::btnQueryClick() {
     lvSong->clear();
     qrySong.close();
     setHandCursor();
-    StatusLine(queryingStatus());
-    qrySong.setSql(plan.sql);
-    qrySong.open();
-    const int recordCount = qrySong.recordCount();
-    StatusLine(findingFilesStatus(recordCount));
-
-    SongFileFinder finder(slSongPath);
-    const int matched =
-        listSongFiles(qrySong, finder, plan.limit, [this](const SongRow& row) { addSongRow(row); });
+    ListingSteps steps;
+    steps.status = [this](const QString& text) { StatusLine(text); };
+    steps.listed = [this](const SongRow& row) { addSongRow(row); };
+    const ListingResult listing = m_run->list(plan, qrySong, steps);
     setDefaultCursor();
-    StatusLine(listingSummary(recordCount, matched));
+    StatusLine(listing.summary());
     ShowPrompt(windowTitle(), 0);
-    const QStringList unsearchable = unsearchableFolderTexts(slSongPath, finder.folderHandles());
-    if (!unsearchable.isEmpty()) {
-        ShowPrompt(unsearchable.join(u'\n'), 0);
+    if (!listing.unsearchableFolders.isEmpty()) {
+        ShowPrompt(listing.unsearchableFolders.join(u'\n'), 0);
     }
 }
 
@@ -531,17 +528,11 @@ void TfrmMain::btnDeleteSongClick() {
     setHandCursor();
     StatusLine(deletingStatus());
     SongListRows rows(lvSong);
-    DeletionPass pass;
-    if (const auto library = m_conDB.libraryFileId()) {
-        pass.keep.push_back(*library);
-    }
-    KeptSongFiles kept;
-    pass.refused = [&kept](const QString& path, const QString& reason) { kept.add(path, reason); };
-    const DeletionCounts counts = deleteTickedSongFiles(rows, pass);
-    StatusLine(deletionSummary(counts));
+    const DisposalResult result = m_run->dispose(rows, {});
+    StatusLine(result.summary);
     ShowPrompt(windowTitle(), 0);
-    if (!kept.isEmpty()) {
-        ShowPrompt(kept.text(), 0);
+    if (!result.kept.isEmpty()) {
+        ShowPrompt(result.kept.text(), 0);
     }
     setDefaultCursor();
 }
