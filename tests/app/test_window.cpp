@@ -1258,6 +1258,31 @@ private slots:
         QVERIFY(!QFile::exists(folder.file(u"13001"_s)));
     }
 
+    // The song folder is renamed after the query and another one takes its
+    // name: the deletion takes the file the operator was shown, in the
+    // folder the query searched, and leaves the newcomer's alone.
+    void deleteInTheFolderTheQuerySearched() {
+        MessageBoxRecorder recorder;
+        Window w;
+        SongFolder folder(kListedCodes);
+        queryEdgeLibrary(w, folder);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        const QString shown = folder.path + u"-旧"_s;
+        QVERIFY(QDir().rename(folder.path, shown));
+        QVERIFY(QDir().mkpath(folder.path));
+        QFile newcomer(folder.file(u"13008"_s));
+        QVERIFY(newcomer.open(QIODevice::WriteOnly));
+        newcomer.close();
+
+        w.frm.lvSong->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        w.frm.btnDeleteSong->click();
+        QCOMPARE(recorder.boxes.size(), 2);
+        QCOMPARE(recorder.boxes[1].text,
+                 u" 已选中数量:1 删除歌曲 成功数量:1 失败数量:0 异常数量:0"_s);
+        QVERIFY(!QFile::exists(shown + u"/13008.mpg"_s));
+        QVERIFY(QFile::exists(folder.file(u"13008"_s)));
+    }
+
     // Nothing is kept between runs: opening both dialogs leaves the home
     // folder as it was, though the toolkit's dialogs like to remember things,
     // and a desktop theme its settings.
