@@ -278,11 +278,11 @@ void TfrmMain::buildComponents() {
     gb1 = place(new QGroupBox(u"必选条件"_s, pnl1), "gb1", 0, 2, 265, 77);
     lbl3 = label(gb1, "lbl3", u"点播量<"_s, 13, 34);
     edtCount = place(new IntSpinEdit(gb1), "edtCount", 61, 32, 57, 21);
-    edtCount->setRange(1, 100);
+    edtCount->setRange(kMinRequestCount, kMaxRequestCount);
     edtCount->setValue(1);
     lbl2 = label(gb1, "lbl2", u"歌曲文件数量"_s, 128, 34);
     edtShowCount = place(new IntSpinEdit(gb1), "edtShowCount", 205, 32, 49, 21);
-    edtShowCount->setRange(1, 1000);
+    edtShowCount->setRange(kMinShowCount, kMaxShowCount);
     edtShowCount->setValue(100);
 
     gb2 = place(new QGroupBox(u"可选条件"_s, pnl1), "gb2", 264, 2, 440, 77);
