@@ -27,6 +27,7 @@
 #include "core/SongListing.h"
 #include "core/SongMove.h"
 #include "core/SongQuery.h"
+#include "core/SongRestore.h"
 #include "core/SongTrash.h"
 #include "core/StandardStreams.h"
 #include "data/Query.h"

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 
+#include "core/FileSizes.h"
 #include "core/SongDisposal.h"
 
 using namespace Qt::StringLiterals;
@@ -191,10 +192,35 @@ QString deletingStatus() {
     return u"请耐心等待,正在删除文件..."_s;
 }
 
-QString deletionSummary(const DeletionCounts& counts) {
-    return u" 已选中数量:"_s + QString::number(counts.ticked) + u" 删除歌曲 成功数量:"_s +
+namespace {
+
+// The counts of a pass, in the words of what it did with the files.
+QString passSummary(const DeletionCounts& counts, const QString& action) {
+    return u" 已选中数量:"_s + QString::number(counts.ticked) + u' ' + action + u" 成功数量:"_s +
            QString::number(counts.deleted) + u" 失败数量:"_s + QString::number(counts.failed) +
            u" 异常数量:"_s + QString::number(counts.faulted);
+}
+
+}  // namespace
+
+QString deletionSummary(const DeletionCounts& counts) {
+    return passSummary(counts, u"删除歌曲"_s);
+}
+
+QString movingSummary(const DeletionCounts& counts) {
+    return passSummary(counts, u"移动歌曲"_s);
+}
+
+QString trashingSummary(const DeletionCounts& counts) {
+    return passSummary(counts, u"移入回收站"_s);
+}
+
+QString movedTotal(qint64 bytes) {
+    return u"已移走:"_s + sizeText(bytes);
+}
+
+QString trashedTotal(qint64 bytes) {
+    return u"已移入回收站:"_s + sizeText(bytes);
 }
 
 void KeptSongFiles::add(const QString& path, const QString& reason) {
