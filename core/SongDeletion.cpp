@@ -36,16 +36,6 @@ Disposal disposeSongFileAt(int folderFd, const std::string& name, const DisposeS
     return outcome;
 }
 
-bool deleteSongFile(const QString& path) {
-    const std::optional<SongFilePlace> place = songFilePlace(path);
-    if (!place) {
-        return false;
-    }
-    SongFolderHandles folders;
-    return disposeSongFileAt(folders.open(place->folder), place->name.toStdString(),
-                             unlinkSongFile) == Disposal::Done;
-}
-
 namespace {
 
 // One file handed to the pass's way, until its outcome is known.

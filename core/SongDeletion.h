@@ -43,9 +43,6 @@ Disposal unlinkSongFile(int folderFd, const std::string& name, const struct stat
 Disposal disposeSongFileAt(int folderFd, const std::string& name, const DisposeSongFile& dispose,
                            const std::vector<FileId>& keep = {}, QString* reason = nullptr);
 
-// deleteSongFile for one path: opens its folder for this file alone.
-bool deleteSongFile(const QString& path);
-
 // The rows the deletion pass works on, by index.
 class TickedRows {
 public:

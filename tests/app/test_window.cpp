@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCompleter>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +143,12 @@ QList<TextRecorder::Run> paintedText(QWidget* widget) {
     TextCanvas canvas(widget->size());
     widget->render(&canvas);
     return canvas.runs();
+}
+
+// Whether the long operations' hand pointer is the application's cursor now.
+bool handCursorShown() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::PointingHandCursor;
 }
 
 // A window on a fresh connection, with the folder chooser answering from a list.
@@ -1018,7 +1026,7 @@ private slots:
                      QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
         QCOMPARE(w.frm.lvSong->topLevelItemCount(), 0);
         QCOMPARE(w.frm.windowTitle(), u"请耐心等待,正在查询符合条件的曲库记录..."_s);
-        QVERIFY(vaskord::handCursorShown());
+        QVERIFY(handCursorShown());
 
         w.frm.btnQuery->click();  // fails again: the override cursor must not stack
         w.chooseLibrary(kFixtures + u"/songs-edge.mdb"_s);
@@ -1196,7 +1204,7 @@ private slots:
         QVERIFY(QFile::remove(folder.file(u"13007"_s)));
         const auto previous = vaskord::setMessageBoxFunction(
             [&](const QString& caption, const QString& text, int flags) {
-                handDuringPrompt = vaskord::handCursorShown();
+                handDuringPrompt = handCursorShown();
                 recorder.boxes.append({caption, text, flags});
                 return int(vaskord::IdOk);
             });
