@@ -1,3 +1,8 @@
+// The main window: its controls at the places and with the texts the
+// operators know, and its handlers. A handler reads the controls, calls the
+// core (the query plan, the cleanup run) and shows what comes back in the
+// caption and in prompts; no rule of the songs or the files lives here.
+
 #include "app/Mainfrm.h"
 
 #include <QApplication>

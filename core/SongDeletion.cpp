@@ -1,3 +1,7 @@
+// The deletion pass over the ticked rows of a listing: each file checked by
+// the safety rules through its folder's handle and then unlinked or handed to
+// a way of moving it aside, with the counts and the summaries of the pass.
+
 #include "core/SongDeletion.h"
 
 #include <fcntl.h>

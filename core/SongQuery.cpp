@@ -1,3 +1,7 @@
+// The candidate query as text: the checks of what the operator set, in the
+// order the window shows them, and the SQL that selects the rarely requested
+// songs. Every piece written into the SQL is checked or quoted here first.
+
 #include "core/SongQuery.h"
 
 #include <algorithm>

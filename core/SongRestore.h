@@ -1,5 +1,8 @@
 #pragma once
 
+// What a restore reports of each song it looked at, and the move back that
+// both ways of keeping files (a keeping folder, the trash) use.
+
 #include <sys/stat.h>
 
 #include <QString>
