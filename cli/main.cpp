@@ -197,6 +197,28 @@ std::string songLine(const data::Query& query, const SongRow& song) {
     return line;
 }
 
+// Lists the plan's songs as JSON lines, with a progress line on a terminal,
+// and keeps their files in `listed` for a deletion, which catches the stop
+// signals from the moment the library has been read.
+ListingResult listSongs(CleanupRun& run, const CandidateQueryPlan& plan, data::Query& query,
+                        const Invocation& invocation, ListedSongFiles& listed) {
+    std::optional<WalkProgress> progress;
+    ListingSteps steps;
+    steps.queried = [&](int recordCount) {
+        if (invocation.command == Command::Delete) {
+            catchStopSignals();
+        }
+        progress.emplace(recordCount);
+    };
+    steps.rowExamined = [&] { progress->rowExamined(); };
+    steps.listed = [&](const SongRow& song) {
+        writeOut(songLine(query, song));
+        listed.append(song.path, song.size);
+        progress->songListed();
+    };
+    return run.list(plan, query, steps, invocation.freeBytes);
+}
+
 // The query button, then for delete the delete button with every row ticked.
 int runFindOrDelete(const Invocation& invocation) {
     const bool deletes = invocation.command == Command::Delete;
@@ -220,22 +242,7 @@ int runFindOrDelete(const Invocation& invocation) {
     query.setConnection(&sysset.conDB);
     CleanupRun run;
     ListedSongFiles listed;
-    std::optional<WalkProgress> progress;
-    ListingSteps steps;
-    steps.queried = [&](int recordCount) {
-        if (deletes) {
-            catchStopSignals();
-        }
-        progress.emplace(recordCount);
-    };
-    steps.rowExamined = [&] { progress->rowExamined(); };
-    steps.listed = [&](const SongRow& song) {
-        writeOut(songLine(query, song));
-        listed.append(song.path, song.size);
-        progress->songListed();
-    };
-    const ListingResult listing = run.list(plan, query, steps, invocation.freeBytes);
-    progress.reset();
+    const ListingResult listing = listSongs(run, plan, query, invocation, listed);
     writeErr(listing.summary());
     writeErr(listedTotal(listing.matched, listing.listedBytes));
     // A folder that cannot be searched hides its songs: the run is no success.
