@@ -6,36 +6,11 @@
 #include <QFile>
 #include <cerrno>
 
+#include "base/Files.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
-
-namespace {
-
-int openFolder(const QByteArray& path, int& error) {
-    // Read access lets the finder list the folder's names; a folder that may
-    // only be searched is still opened, for tests of exact names.
-    int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) {
-        fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    // Without the search right no name in it can be reached; say so now
-    // rather than have every file test fail one by one.
-    struct stat st {};
-    if (::fstatat(fd, ".", &st, 0) != 0) {
-        error = errno;
-        ::close(fd);
-        return -1;
-    }
-    error = 0;
-    return fd;
-}
-
-}  // namespace
 
 SongFolderHandles::~SongFolderHandles() {
     for (const auto& [path, handle] : m_folders) {
@@ -56,7 +31,8 @@ int SongFolderHandles::open(const QString& folder) {
     if (path.isEmpty() || path.contains('\0')) {
         handle.error = ENOENT;
     } else {
-        handle.fd = openFolder(path, handle.error);
+        handle.fd = files::openFolder(path.toStdString(), files::FolderUse::Search).release();
+        handle.error = handle.fd < 0 ? errno : 0;
     }
     m_folders.emplace(path, handle);
     return handle.fd;

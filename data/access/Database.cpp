@@ -22,6 +22,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/Files.h"
 #include "data/Errors.h"
 #include "data/access/FieldValues.h"
 
@@ -165,42 +166,6 @@ QString fileErrorText(int error) {
     }
 }
 
-// Reads up to `size` bytes from `offset`, through interruptions and short
-// reads; fewer only at the end of the file. Returns -1 with errno on failure.
-ssize_t readFully(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += std::size_t(n);
-    }
-    return ssize_t(done);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 }  // namespace
 
 void Database::checkHeader(const std::uint8_t* data, std::size_t size, const QString& path) {
@@ -224,8 +189,7 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     // Opened before anything is asked about it, and without waiting: a FIFO
     // or device put at the path (even between two looks at it) is then seen
     // by fstat on what was opened, and never blocks the open or the read.
-    const FileDescriptor file(
-        ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const files::Fd file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
         const int error = errno;
         struct stat status {};
@@ -249,7 +213,7 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     // The header first: a file that is no library, however large, is named
     // as such at once.
     std::uint8_t header[0x20];
-    const ssize_t headerBytes = readFully(fd, header, sizeof header, 0);
+    const ssize_t headerBytes = files::readAllAt(fd, header, sizeof header, 0);
     if (headerBytes < 0) {
         openFailed(QStringLiteral("读取文件出错:%1").arg(fileErrorText(errno)), path);
     }
@@ -271,7 +235,7 @@ std::shared_ptr<Database> Database::open(const QString& path) {
         openFailed(QStringLiteral("内存不足,无法读入 %1 字节的文件").arg(qint64(status.st_size)),
                    path);
     }
-    const ssize_t done = readFully(fd, bytes.data, bytes.size, 0);
+    const ssize_t done = files::readAllAt(fd, bytes.data, bytes.size, 0);
     if (done < 0) {
         openFailed(QStringLiteral("读取文件出错:%1").arg(fileErrorText(errno)), path);
     }
