@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/Files.h"
+#include "base/SystemErrors.h"
 
 using namespace Qt::StringLiterals;
 
@@ -71,25 +72,7 @@ bool songFileRemains(SongFolderHandles& folders, const QString& path) {
 }
 
 QString folderUnsearchableText(const QString& folder, int error) {
-    QString why;
-    switch (error) {
-        case ENOENT:
-            why = u"目录不存在"_s;
-            break;
-        case ENOTDIR:
-            why = u"这不是一个目录"_s;
-            break;
-        case EACCES:
-        case EPERM:
-            why = u"没有查找该目录的权限"_s;
-            break;
-        case ELOOP:
-            why = u"符号链接层数过多"_s;
-            break;
-        default:
-            why = u"无法打开该目录 (错误码 "_s + QString::number(error) + u")"_s;
-    }
-    return u"无法查找歌曲路径 "_s + folder + u": "_s + why + u'。';
+    return u"无法查找歌曲路径 "_s + folder + u"："_s + systemErrorText(error) + u'。';
 }
 
 QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles) {

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "base/Files.h"
+#include "base/SystemErrors.h"
 #include "data/Errors.h"
 #include "data/access/FieldValues.h"
 
@@ -141,31 +142,6 @@ namespace {
 // it whole would only exhaust memory.
 constexpr std::uint64_t kLargestLibrary = std::uint64_t(2) << 30;
 
-// Why a file could not be opened or read, in the operator's words.
-QString fileErrorText(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return QStringLiteral("文件不存在");
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("没有读取该文件的权限");
-        case ELOOP:
-            return QStringLiteral("符号链接层数过多");
-        case ENAMETOOLONG:
-            return QStringLiteral("路径过长");
-        case EIO:
-            return QStringLiteral("读取磁盘出错(输入/输出错误)");
-        case EMFILE:
-        case ENFILE:
-            return QStringLiteral("打开的文件过多");
-        case ENOMEM:
-            return QStringLiteral("内存不足");
-        default:
-            return QStringLiteral("无法读取文件(错误码 %1)").arg(error);
-    }
-}
-
 }  // namespace
 
 void Database::checkHeader(const std::uint8_t* data, std::size_t size, const QString& path) {
@@ -191,17 +167,12 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     // by fstat on what was opened, and never blocks the open or the read.
     const files::Fd file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
-        const int error = errno;
-        struct stat status {};
-        if (error == EACCES && ::stat(native.constData(), &status) != 0) {
-            openFailed(QStringLiteral("没有访问该文件的权限"), path);
-        }
-        openFailed(fileErrorText(error), path);
+        openFailed(systemErrorText(errno), path);
     }
     const int fd = file.get();
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        openFailed(fileErrorText(errno), path);
+        openFailed(systemErrorText(errno), path);
     }
     if (S_ISDIR(status.st_mode)) {
         openFailed(QStringLiteral("这是一个文件夹,不是歌库文件"), path);
@@ -215,7 +186,7 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     std::uint8_t header[0x20];
     const ssize_t headerBytes = files::readAllAt(fd, header, sizeof header, 0);
     if (headerBytes < 0) {
-        openFailed(QStringLiteral("读取文件出错:%1").arg(fileErrorText(errno)), path);
+        openFailed(QStringLiteral("读取文件出错:%1").arg(systemErrorText(errno)), path);
     }
     checkHeader(header, std::size_t(headerBytes), path);
     if (std::uint64_t(status.st_size) > kLargestLibrary) {
@@ -237,7 +208,7 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     }
     const ssize_t done = files::readAllAt(fd, bytes.data, bytes.size, 0);
     if (done < 0) {
-        openFailed(QStringLiteral("读取文件出错:%1").arg(fileErrorText(errno)), path);
+        openFailed(QStringLiteral("读取文件出错:%1").arg(systemErrorText(errno)), path);
     }
     bytes.size = std::size_t(done);
     db->load();
