@@ -29,7 +29,7 @@
 #include "core/SongQuery.h"
 #include "core/SongRestore.h"
 #include "core/SongTrash.h"
-#include "core/StandardStreams.h"
+#include "base/StandardStreams.h"
 #include "data/Query.h"
 #include "data/USysset.h"
 

@@ -18,26 +18,26 @@ namespace vaskord {
 
 namespace {
 
-// The open query as the listing pass walks it, telling each row examined.
-class QueryRows final : public CandidateRows {
+// Rows that tell each row examined, for a front end's progress.
+class ExaminedRows final : public CandidateRows {
 public:
-    QueryRows(data::Query& query, const std::function<void()>& rowExamined)
-        : m_query(query), m_rowExamined(rowExamined) {}
+    ExaminedRows(CandidateRows& rows, const std::function<void()>& rowExamined)
+        : m_rows(rows), m_rowExamined(rowExamined) {}
 
-    bool atEnd() const override { return m_query.atEnd(); }
+    bool atEnd() const override { return m_rows.atEnd(); }
     void next() override {
-        m_query.next();
+        m_rows.next();
         if (m_rowExamined) {
             m_rowExamined();
         }
     }
-    QString fieldText(const QString& column) const override { return m_query.fieldText(column); }
+    QString fieldText(const QString& column) const override { return m_rows.fieldText(column); }
     void readFieldText(const QString& column, QString& text) const override {
-        m_query.readFieldText(column, text);
+        m_rows.readFieldText(column, text);
     }
 
 private:
-    data::Query& m_query;
+    CandidateRows& m_rows;
     const std::function<void()>& m_rowExamined;
 };
 
@@ -112,7 +112,8 @@ ListingResult CleanupRun::list(const CandidateQueryPlan& plan, data::Query& quer
 
     // The folders open once, here: the disposal goes through the same handles.
     m_finder = std::make_unique<SongFileFinder>(plan.songFolders);
-    QueryRows rows(query, steps.rowExamined);
+    QueryRows queryRows(query);
+    ExaminedRows rows(queryRows, steps.rowExamined);
     result.matched = listSongFiles(
         rows, *m_finder, plan.limit,
         [&](const SongRow& song) {
