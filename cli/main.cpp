@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/StandardStreams.h"
 #include "cli/CommandLine.h"
 #include "cli/JsonLine.h"
 #include "cli/SongDiskText.h"
@@ -29,7 +30,6 @@
 #include "core/SongQuery.h"
 #include "core/SongRestore.h"
 #include "core/SongTrash.h"
-#include "base/StandardStreams.h"
 #include "data/Query.h"
 #include "data/USysset.h"
 
