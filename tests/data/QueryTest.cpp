@@ -599,13 +599,14 @@ TEST_P(OlderRowTest, ReadsColumnsAddedSinceAsNull) {
 
 INSTANTIATE_TEST_SUITE_P(Libraries, OlderRowTest,
                          testing::Values(
-                             // Nine columns, the last a Yes/No; the byte past the one-byte mask
-                             // is the count (9) of the row before, whose bit 0 would say True.
+                             // Nine columns, the last a Yes/No; the byte past the one-byte mask is
+                             // the count (9) of the row before, whose bit 0 would say True.
                              OlderRowCase{"yesNoAddedAfterEightColumns", "songs-edge.mdb", {0, 8}},
-                             // Twelve columns, the ninth a date: the row before is written with
-                             // nine columns, so the byte past the mask would say the date is there.
+                             // Twelve columns, the ninth a number (S_COUNT): the row before is
+                             // written with nine columns, so the byte past the mask would say the
+                             // number is there.
                              OlderRowCase{
-                                 "dateAddedAfterEightColumns", "songs-demo.mdb", {0, 9, 8}}),
+                                 "numberAddedAfterEightColumns", "songs-demo.mdb", {0, 9, 8}}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
