@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <cstdio>
 #include <memory>
 
 #include "app/DateEdit.h"
@@ -36,8 +37,8 @@
 #include "common/Application.h"
 #include "common/ScreenCursor.h"
 #include "data/USysset.h"
-#include "tests/app/FileRights.h"
 #include "tests/common/MessageBoxRecorder.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace Qt::StringLiterals;
 using vaskord::TfrmMain;
@@ -1236,16 +1237,34 @@ private slots:
     }
 
     // The library chosen lies in the song folder under a song's name: it is
-    // listed like a file, but never deleted.
+    // listed like a file, but never deleted; nor is a new copy of the library
+    // that the request system renamed over it before the query read it.
+    void deleteNeverTakesTheOpenLibrary_data() {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("the file chosen") << false;
+        QTest::newRow("a copy renamed over it") << true;
+    }
     void deleteNeverTakesTheOpenLibrary() {
+        QFETCH(bool, replaced);
         MessageBoxRecorder recorder;
         Window w;
         SongFolder folder(kListedCodes);
-        QVERIFY(QFile::remove(folder.file(u"13008"_s)));
-        QVERIFY(QFile::copy(kFixtures + u"/songs-edge.mdb"_s, folder.file(u"13008"_s)));
-        QFile::setPermissions(folder.file(u"13008"_s), QFile::ReadOwner | QFile::WriteOwner);
-        w.chooseLibrary(folder.file(u"13008"_s));
+        const QString library = folder.file(u"13008"_s);
+        const auto placeLibrary = [&library](const QString& at) {
+            QVERIFY(QFile::copy(kFixtures + u"/songs-edge.mdb"_s, at));
+            QFile::setPermissions(at, QFile::ReadOwner | QFile::WriteOwner);
+        };
+        QVERIFY(QFile::remove(library));
+        placeLibrary(library);
+        w.chooseLibrary(library);
         QVERIFY(w.sysset.conDB.isOpen());
+        if (replaced) {
+            const QString copy = folder.path + u"/新歌库.tmp"_s;
+            placeLibrary(copy);
+            QCOMPARE(::rename(QFile::encodeName(copy).constData(),
+                              QFile::encodeName(library).constData()),
+                     0);
+        }
         w.addFolder(folder.path);
         w.frm.edtCount->lineEdit()->setText(u"100"_s);
         w.frm.cbSongNo->setChecked(true);

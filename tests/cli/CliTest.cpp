@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -910,6 +911,74 @@ TEST_P(StopSignal, EndsTheDeletionWithASummary) {
         u" 已选中数量:0 删除歌曲 成功数量:0 失败数量:0 异常数量:0"_s))
         << messages.constData();
     EXPECT_EQ(files(), before);
+}
+
+// Before the first file is touched, nothing is half done: a stop signal ends
+// the run at once, even while it waits (here writing its query to a standard
+// error that nobody reads; a hung mount under the library or the keeping
+// folder waits the same way).
+TEST_P(StopSignal, EndsARunWaitingBeforeAnyFileAtOnce) {
+    const QByteArray cli = VASKORD_CLI;
+    const QList<QByteArray> argumentBytes = {cli,
+                                             "delete",
+                                             QFile::encodeName(library()),
+                                             "--folder",
+                                             QFile::encodeName(first()),
+                                             "--count",
+                                             "100",
+                                             "--show-sql",
+                                             "--yes"};
+    std::vector<char*> argv;
+    for (const QByteArray& a : argumentBytes) {
+        argv.push_back(const_cast<char*>(a.constData()));
+    }
+    argv.push_back(nullptr);
+
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_NONBLOCK), 0);
+    ::fcntl(err[1], F_SETPIPE_SZ, 4096);
+    const QByteArray filler(4096, 'x');
+    while (::write(err[1], filler.constData(), filler.size()) > 0) {
+    }
+    ::fcntl(err[1], F_SETFL, 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    // Signalled once it waits in its write to standard error.
+    const QString callFile = u"/proc/%1/syscall"_s.arg(child);
+    const QString waiting = u"%1 0x2 "_s.arg(SYS_write);
+    bool blocked = false;
+    for (int i = 0; i < 2000 && !blocked; ++i) {
+        QFile call(callFile);
+        blocked = call.open(QIODevice::ReadOnly) &&
+                  QString::fromLatin1(call.readAll()).startsWith(waiting);
+        if (!blocked) {
+            ::usleep(10 * 1000);
+        }
+    }
+    EXPECT_TRUE(blocked) << "never waited on standard error";
+    ::kill(child, GetParam());
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1000 && ended == 0; ++i) {
+        ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == 0) {
+            ::usleep(10 * 1000);
+        }
+    }
+    if (ended == 0) {
+        ADD_FAILURE() << "the run went on waiting after the signal";
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    ::close(err[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam());
+    EXPECT_EQ(files(), m_initialFiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),

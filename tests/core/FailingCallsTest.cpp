@@ -11,6 +11,8 @@
 #include <QDir>
 
 #include <cerrno>
+#include <cstdio>
+#include <thread>
 
 #include "FailingCalls.h"
 #include "TempTree.h"
@@ -141,6 +143,131 @@ const MoveFault kMoveFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingMove, testing::ValuesIn(kMoveFaults),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Another program renames a new song over the original once the copy is on
+// the keeping disk and before the original goes: the new song is not the file
+// copied, so it stays, and so does nothing in the keeping folder.
+TEST(RacingMove, SongRenamedOverTheOriginalAfterTheCopyStays) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.file(u"歌曲 一/新歌.tmp"_s, "newer");
+    const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+    const QString keep = t.path(u"保存"_s);
+    const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+    QDir().mkpath(keptFolder);
+    ScratchMount mount;
+    if (!mount.mount(keptFolder, 4 << 20)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    vaskord::SongMover mover(keep);
+    beforeCall("syncfs", bytes(keptFolder), [&t, &song] {
+        std::thread other([&t, &song] {
+            EXPECT_EQ(::rename(QFile::encodeName(t.path(u"歌曲 一/新歌.tmp"_s)).constData(),
+                               QFile::encodeName(song).constData()),
+                      0);
+        });
+        other.join();
+    });
+    const bool moved = disposeAt(mover.action(), song);
+    beforeCall("syncfs", {}, {});
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(mover.failureReason(), u"复制期间原文件被改动, 原文件已保留"_s);
+    EXPECT_EQ(contentOf(song), "newer");
+    EXPECT_FALSE(QFileInfo::exists(keptFolder + u"/10023.mpg"_s));
+}
+
+// A file that takes the song's name in the keeping folder while the copy is
+// made is not overwritten when the copy is named: the song stays, and so does
+// that file.
+TEST(RacingMove, FileThatTakesTheKeptNameMeanwhileIsNotOverwritten) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+    const QString keep = t.path(u"保存"_s);
+    const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+    QDir().mkpath(keptFolder);
+    ScratchMount mount;
+    if (!mount.mount(keptFolder, 4 << 20)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    vaskord::SongMover mover(keep);
+    const QString kept = keptFolder + u"/10023.mpg"_s;
+    beforeCall("renameat2", bytes(keptFolder), [&kept] {
+        QFile other(kept);
+        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another");
+    });
+    const bool moved = disposeAt(mover.action(), song);
+    beforeCall("renameat2", {}, {});
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(contentOf(song), kSong);
+    EXPECT_EQ(contentOf(kept), "another");
+}
+
+// A copy takes the song's name only once it is on the keeping disk: when that
+// disk cannot sync, no copy was ever named, so no crash could leave a name
+// over a copy that never reached the disk.
+TEST(FailingSync, CopyIsNotNamedBeforeItIsOnDisk) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+    const QString keep = t.path(u"保存"_s);
+    const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+    QDir().mkpath(keptFolder);
+    ScratchMount mount;
+    if (!mount.mount(keptFolder, 4 << 20)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    vaskord::SongMover mover(keep);
+    bool named = false;
+    beforeCall("renameat2", bytes(keptFolder), [&named] { named = true; });
+    bool moved = false;
+    {
+        const FailingCalls fault("syncfs", EIO, bytes(keptFolder));
+        moved = disposeAt(mover.action(), song);
+    }
+    beforeCall("renameat2", {}, {});
+    EXPECT_FALSE(moved);
+    EXPECT_FALSE(named);
+    EXPECT_EQ(contentOf(song), kSong);
+    EXPECT_FALSE(QFileInfo::exists(keptFolder + u"/10023.mpg"_s));
+}
+
+// A restore across disks whose copy cannot be made durable brings nothing
+// back: the kept song stays where the record says, with no copy beside the
+// original's place.
+TEST(FailingRestore, CopyNotOnDiskKeepsTheKeptSong) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+    const QString keep = t.path(u"保存"_s);
+    const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+    QDir().mkpath(keptFolder);
+    ScratchMount mount;
+    if (!mount.mount(keptFolder, 4 << 20)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    {
+        vaskord::SongMover mover(keep);
+        ASSERT_TRUE(disposeAt(mover.action(), song));
+    }
+    QList<vaskord::RestoredSong> reported;
+    {
+        const FailingCalls fault("fsync", EIO, ".10023.mpg.");
+        vaskord::restoreMovedSongs(keep, [&](const vaskord::RestoredSong& s) { reported << s; });
+    }
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, vaskord::RestoredSong::Result::Failed);
+    EXPECT_FALSE(reported[0].reason.isEmpty());
+    EXPECT_EQ(contentOf(keptFolder + u"/10023.mpg"_s), kSong);
+    EXPECT_EQ(QDir(t.path(u"歌曲 一"_s))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+}
 
 // ------------------------------------------------------------------- trash
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -610,7 +611,14 @@ const OpenCase kOpenCases[] = {
          return u"歌曲/"_s;
      },
      u"路径中有不是文件夹的部分。"_s},
-    {"NulInThePath", [](TempTree&) { return u"a\0b/"_s; }, u"文件或文件夹不存在。"_s},
+    // The folder the NUL would cut the path short to exists: only refusing
+    // the NUL keeps it from being opened.
+    {"NulInThePath",
+     [](TempTree& t) {
+         t.folder(u"歌曲"_s);
+         return u"歌曲\0/b/"_s;
+     },
+     u"文件或文件夹不存在。"_s},
     {"NoSearchRight",
      [](TempTree& t) {
          t.folder(u"歌曲"_s);
@@ -622,5 +630,38 @@ const OpenCase kOpenCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderHandleTest, testing::ValuesIn(kOpenCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// One name in the folder the handle opened: a name that would reach another
+// folder, or that a NUL would cut short to another file's, is refused before
+// any system call sees it.
+TEST(DisposeSongFileAt, TakesOneNameInItsOwnFolderOnly) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"外.mpg"_s);
+    t.file(u"歌曲/歌.mpg"_s);
+    t.file(u"歌曲/子/歌.mpg"_s);
+    const int folder = ::open(QFile::encodeName(t.path(u"歌曲"_s)).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::pair<const char*, std::string> names[] = {
+        {"Parent", "../外.mpg"},
+        {"Subfolder", "子/歌.mpg"},
+        {"NulCutsShort", std::string("歌.mpg\0.x", sizeof "歌.mpg\0.x" - 1)},
+        {"Dot", "."},
+        {"DotDot", ".."},
+        {"Empty", ""},
+    };
+    for (const auto& [row, name] : names) {
+        SCOPED_TRACE(row);
+        QString reason;
+        EXPECT_EQ(vaskord::disposeSongFileAt(folder, name, vaskord::unlinkSongFile, {}, &reason),
+                  vaskord::Disposal::Refused);
+        EXPECT_EQ(reason, u"文件名无效"_s);
+    }
+    ::close(folder);
+    EXPECT_TRUE(t.holds(u"外.mpg"_s));
+    EXPECT_TRUE(t.holds(u"歌曲/歌.mpg"_s));
+    EXPECT_TRUE(t.holds(u"歌曲/子/歌.mpg"_s));
+}
 
 }  // namespace

@@ -498,6 +498,26 @@ TEST_F(MoveTree, RestoreFollowsNoLinkInTheRecordedFolder) {
     EXPECT_EQ(contentOf(keptSong()), kSong);
 }
 
+// A link planted in the keeping folder, where the song's folder is mirrored,
+// once the move has begun: the song is not diverted through it, it stays.
+TEST_F(MoveTree, LinkPlantedInTheKeepingFolderDivertsNoSong) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    t.folder(u"别处"_s);
+    vaskord::SongMover mover(keep());
+    const QString mirrored = QFileInfo(keptSong()).path();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(mirrored).path()));
+    ASSERT_EQ(::symlink(QFile::encodeName(t.path(u"别处"_s)).constData(),
+                        QFile::encodeName(mirrored).constData()),
+              0);
+
+    EXPECT_FALSE(moveSong(mover, song()));
+    EXPECT_EQ(contentOf(song()), kSong);
+    EXPECT_EQ(
+        QDir(t.path(u"别处"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
 // A full keeping disk once cut a line short; the next run's line must not be
 // glued to it, and the reader passes over the broken line, saying so.
 TEST_F(MoveTree, BrokenRecordLineIsSkippedWithAWarning) {

@@ -10,10 +10,10 @@
 #include <QUrl>
 #include <cstdlib>
 
-#include "tests/support/ScratchMount.h"
 #include "TempTree.h"
 #include "core/SongTrash.h"
 #include "tests/CaseName.h"
+#include "tests/support/ScratchMount.h"
 
 using namespace Qt::StringLiterals;
 using vaskord::RestoredSong;
@@ -315,6 +315,27 @@ TEST_F(TrashTree, RestorePutsBackFromEveryTrashAndRemovesTheInfo) {
     EXPECT_FALSE(QFileInfo::exists(homeTrash() + u"/info/10023.mpg.trashinfo"_s));
     EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/info/notes.txt.trashinfo"_s));
     EXPECT_EQ(counts.failed, 0);
+}
+
+// A FIFO among the info files is passed over at once, not waited on, and the
+// songs beside it come back.
+TEST_F(TrashTree, FifoAmongTheInfoFilesIsPassedOverAtOnce) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
+    t.file(u"歌曲 一/10023.mpg"_s, "song");
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲 一/10023.mpg"_s)));
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(homeTrash() + u"/info/10024.mpg.trashinfo"_s).constData(), 0600),
+        0);
+    ::alarm(20);
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲 一"_s)}, {});
+    ::alarm(0);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Restored);
+    EXPECT_EQ(contentOf(t.path(u"歌曲 一/10023.mpg"_s)), "song");
 }
 
 TEST_F(TrashTree, RestoreOfNamedFilesNeverOverwrites) {

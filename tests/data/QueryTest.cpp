@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
+#include <mdbtools.h>
 
 #include <QLocale>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 
 #include "TsvTwin.h"
 #include "data/Query.h"
+#include "data/access/Database.h"
 #include "data/query/SqlParser.h"
 #include "tests/CaseName.h"
 
 using vaskord::data::Connection;
+using vaskord::data::Database;
 using vaskord::data::DatabaseError;
 using vaskord::data::Query;
 using vaskord::data::Value;
@@ -492,5 +496,117 @@ TEST(DemoLibraryTest, ReadsEveryRowOfTheTwinIncludingMemos) {
     EXPECT_GT(memo.recordCount(), 0);
     EXPECT_FALSE(memo.fieldText(QStringLiteral("S_Memo")).isEmpty());
 }
+
+// ------------------------------------------------- rows older than a column
+
+// Row `index` of the song table's first data page written again as a row of
+// a table that had only its first `columns` columns then: the same fixed
+// part and variable data, the variable fields and null mask of those columns
+// only, and the row's length kept by a gap before the offset table. The
+// bytes past its null mask are those of the row before it on the page.
+void rewriteWithColumns(QByteArray& file, const QString& path, int index, int columns) {
+    const std::shared_ptr<Database> db = Database::open(path);
+    const vaskord::data::Table& table = db->table(QStringLiteral("Ok_Song"));
+    std::vector<vaskord::data::RowLocation> rows;
+    db->rowsOfPage(table, table.dataPages.front(), rows);
+    ASSERT_GT(rows.size(), std::size_t(index));
+    const vaskord::data::RowLocation where = rows[std::size_t(index)];
+    const qsizetype at = qsizetype(where.page) * db->pageSize() + where.offset;
+    const QByteArray old = file.mid(at, where.length);
+    auto u16At = [&old](qsizetype i) { return int(quint8(old[i]) | quint8(old[i + 1]) << 8); };
+    const int oldMask = (u16At(0) + 7) / 8;
+    int varKept = 0;
+    for (const vaskord::data::Column& column : table.columns) {
+        if (!column.fixed && column.number < columns) {
+            ASSERT_EQ(column.varColumn, varKept) << "variable columns kept come first";
+            ++varKept;
+        }
+    }
+    // Slot i of the offset table lies 2·i bytes below the first, which sits
+    // just before the variable-field count.
+    const qsizetype firstSlot = old.size() - oldMask - 4;
+    QByteArray row = old.left(u16At(firstSlot - 2 * varKept));
+    const int newMask = (columns + 7) / 8;
+    const qsizetype tail = 2 * (varKept + 1) + 2 + newMask;
+    ASSERT_LE(row.size() + tail, old.size());
+    row.append(old.size() - tail - row.size(), '\0');
+    for (int slot = varKept; slot >= 0; --slot) {
+        row.append(old.mid(firstSlot - 2 * slot, 2));
+    }
+    row.append(char(varKept)).append('\0');
+    QByteArray mask = old.right(oldMask).left(newMask);
+    if (columns % 8 != 0) {
+        mask[newMask - 1] = char(quint8(mask[newMask - 1]) & ((1 << (columns % 8)) - 1));
+    }
+    row.append(mask);
+    row[0] = char(columns);
+    row[1] = '\0';
+    file.replace(at, row.size(), row);
+}
+
+struct OlderRowCase {
+    const char* name;
+    const char* fixture;
+    std::vector<int> columnsOfRow;  // rows 0, 1, ...: columns when written; 0 leaves it as it is
+};
+
+class OlderRowTest : public testing::TestWithParam<OlderRowCase> {};
+
+// A row counts only the columns its table had when it was written: a column
+// added since reads NULL (a Yes/No False), even where the row's null mask
+// ends on a byte boundary and the column's bit would lie in the next byte.
+TEST_P(OlderRowTest, ReadsColumnsAddedSinceAsNull) {
+    const OlderRowCase& c = GetParam();
+    const QString original = fixturePath(QString::fromUtf8(c.fixture));
+    QByteArray file = readAll(original);
+    for (std::size_t row = 0; row < c.columnsOfRow.size(); ++row) {
+        if (c.columnsOfRow[row] > 0) {
+            rewriteWithColumns(file, original, int(row), c.columnsOfRow[row]);
+        }
+    }
+    QTemporaryDir temp;
+    const QString patched = temp.filePath(QStringLiteral("旧记录.mdb"));
+    writeAll(patched, file);
+
+    const std::shared_ptr<Database> db = Database::open(original);
+    const vaskord::data::Table& table = db->table(QStringLiteral("Ok_Song"));
+    Connection before;
+    Connection after;
+    before.setConnectionString(QStringLiteral("Data Source=") + original);
+    after.setConnectionString(QStringLiteral("Data Source=") + patched);
+    before.open();
+    after.open();
+    Query was;
+    Query is;
+    for (auto [query, connection] : {std::pair{&was, &before}, std::pair{&is, &after}}) {
+        query->setConnection(connection);
+        query->setSql(QStringLiteral("select * from Ok_Song"));
+        query->open();
+    }
+    ASSERT_EQ(is.recordCount(), was.recordCount());
+    for (std::size_t row = 0; !is.atEnd(); ++row, is.next(), was.next()) {
+        const int columns = row < c.columnsOfRow.size() ? c.columnsOfRow[row] : 0;
+        for (const vaskord::data::Column& column : table.columns) {
+            Value wanted = was.value(column.name);
+            if (columns > 0 && column.number >= columns) {
+                wanted = column.type == MDB_BOOL ? Value(false) : Value();
+            }
+            EXPECT_EQ(is.value(column.name), wanted)
+                << "row " << row << ", " << column.name.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, OlderRowTest,
+                         testing::Values(
+                             // Nine columns, the last a Yes/No; the byte past the one-byte mask is
+                             // the count (9) of the row before, whose bit 0 would say True.
+                             OlderRowCase{"yesNoAddedAfterEightColumns", "songs-edge.mdb", {0, 8}},
+                             // Twelve columns, the ninth a number (S_COUNT): the row before is
+                             // written with nine columns, so the byte past the mask would say the
+                             // number is there.
+                             OlderRowCase{
+                                 "numberAddedAfterEightColumns", "songs-demo.mdb", {0, 9, 8}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace

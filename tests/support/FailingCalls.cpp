@@ -19,7 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+
+#include "FailingCalls.h"
 
 namespace {
 
@@ -76,6 +79,31 @@ int failureFor(const char* call, const std::string& path) {
     return 0;
 }
 
+struct Hook {
+    std::string call;
+    std::string pathPart;
+    std::function<void()> run;
+};
+
+Hook& hook() {
+    static Hook theHook;
+    return theHook;
+}
+
+// Fails the call as asked, or first runs the hook waiting for it; 0 lets it through.
+int intercept(const char* call, const std::string& path) {
+    if (const int error = failureFor(call, path); error != 0) {
+        return error;
+    }
+    Hook& waiting = hook();
+    if (waiting.run && waiting.call == call && path.find(waiting.pathPart) != std::string::npos) {
+        const std::function<void()> run = std::move(waiting.run);
+        waiting.run = nullptr;
+        run();
+    }
+    return 0;
+}
+
 template <typename F>
 F next(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
@@ -83,11 +111,15 @@ F next(const char* name) {
 
 }  // namespace
 
+void beforeCall(const char* call, const std::string& pathPart, std::function<void()> run) {
+    hook() = {call, pathPart, std::move(run)};
+}
+
 extern "C" {
 
 int fsync(int fd) {
     static const auto real = next<int (*)(int)>("fsync");
-    if (const int error = failureFor("fsync", pathOfFd(fd)); error != 0) {
+    if (const int error = intercept("fsync", pathOfFd(fd)); error != 0) {
         errno = error;
         return -1;
     }
@@ -96,7 +128,7 @@ int fsync(int fd) {
 
 int syncfs(int fd) {
     static const auto real = next<int (*)(int)>("syncfs");
-    if (const int error = failureFor("syncfs", pathOfFd(fd)); error != 0) {
+    if (const int error = intercept("syncfs", pathOfFd(fd)); error != 0) {
         errno = error;
         return -1;
     }
@@ -105,7 +137,7 @@ int syncfs(int fd) {
 
 int unlinkat(int dirFd, const char* name, int flags) {
     static const auto real = next<int (*)(int, const char*, int)>("unlinkat");
-    if (const int error = failureFor("unlinkat", pathAt(dirFd, name)); error != 0) {
+    if (const int error = intercept("unlinkat", pathAt(dirFd, name)); error != 0) {
         errno = error;
         return -1;
     }
@@ -115,7 +147,7 @@ int unlinkat(int dirFd, const char* name, int flags) {
 int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned int flags) {
     static const auto real =
         next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    if (const int error = failureFor("renameat2", pathAt(fromFd, from)); error != 0) {
+    if (const int error = intercept("renameat2", pathAt(fromFd, from)); error != 0) {
         errno = error;
         return -1;
     }
@@ -124,7 +156,7 @@ int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned i
 
 struct dirent* readdir(DIR* dir) {
     static const auto real = next<struct dirent* (*)(DIR*)>("readdir");
-    if (const int error = failureFor("readdir", pathOfFd(::dirfd(dir))); error != 0) {
+    if (const int error = intercept("readdir", pathOfFd(::dirfd(dir))); error != 0) {
         errno = error;
         return nullptr;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 // While one of these lives, the calls FailingCalls.cpp stands in front of fail
@@ -29,3 +30,8 @@ public:
 private:
     std::string m_setting;
 };
+
+// Runs `hook` once, just before the first `call` (one of the calls above) on a
+// path holding `pathPart` goes through: the moment another program could act
+// between two steps. Replaces any hook set before; an empty one clears it.
+void beforeCall(const char* call, const std::string& pathPart, std::function<void()> hook);
