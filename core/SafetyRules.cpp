@@ -3,6 +3,7 @@
 // header, and the code here and in the ways cites them.
 
 #include "core/SafetyRules.h"
+#include "core/SongFiles.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,16 +35,6 @@ std::vector<std::string> pathParts(const std::string& path) {
     return parts;
 }
 
-bool endsInSongSuffix(const std::string& name) {
-    if (name.size() <= 4) {
-        return false;
-    }
-    std::string suffix = name.substr(name.size() - 4);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return suffix == ".mpg";
-}
-
 }  // namespace
 
 bool isPlainName(const std::string& name) {
@@ -62,7 +53,7 @@ QString originalPathRefusal(const std::string& path) {
     if (!std::all_of(parts.begin(), parts.end(), isPlainName)) {
         return u"记录的原路径含有空的、\".\" 或 \"..\" 部分, 不予恢复"_s;
     }
-    if (!endsInSongSuffix(parts.back())) {
+    if (!isSongFileName(parts.back())) {
         return u"记录的原路径不是歌曲文件 (.mpg), 不予恢复"_s;
     }
     return {};

@@ -27,14 +27,14 @@ namespace {
 // than testing every folder for every further row.
 constexpr std::uint64_t kLookupsBeforeReadingFolders = 64;
 
-const QString kSongFileSuffix = u".mpg"_s;
+const QString kSongSuffixText = QString::fromLatin1(kSongFileSuffix);
 
 QString songFilePath(const QString& folder, const QString& songCode) {
-    return folder + songCode + kSongFileSuffix;
+    return folder + songCode + kSongSuffixText;
 }
 
 QByteArray songFileName(const QString& songCode) {
-    return QFile::encodeName(songCode + kSongFileSuffix);
+    return QFile::encodeName(songCode + kSongSuffixText);
 }
 
 // The test follows symbolic links, so a link to a song file counts as the
@@ -49,13 +49,6 @@ bool holdsRegularFile(int folderFd, const QByteArray& name, struct stat* found =
         *found = st;
     }
     return true;
-}
-
-// The suffix as an operator sees it on a disk shared with Windows machines:
-// ".mpg", ".MPG" and ".Mpg" alike.
-bool endsInSongSuffix(const char* name) {
-    const std::size_t length = std::strlen(name);
-    return length >= 4 && ::strncasecmp(name + length - 4, ".mpg", 4) == 0;
 }
 
 // Two names that any file system might treat as one name get the same key:
@@ -73,6 +66,12 @@ QString nameKey(const QString& name) {
 }
 
 }  // namespace
+
+bool isSongFileName(std::string_view name) {
+    return name.size() > kSongFileSuffix.size() &&
+           ::strncasecmp(name.data() + name.size() - kSongFileSuffix.size(), kSongFileSuffix.data(),
+                         kSongFileSuffix.size()) == 0;
+}
 
 bool isSafeSongCode(const QString& songCode) {
     // An empty code would name ".mpg", a hidden file and no song. A broken
@@ -193,9 +192,9 @@ struct SongFileFinder::Impl {
             // Keys are made from the name as the file system holds it, so a name
             // that is no valid UTF-8 only ever meets a code that encodes to it.
             QString key = nameKey(QFile::decodeName(entry->d_name));
-            if (key.endsWith(kSongFileSuffix)) {
-                key.chop(kSongFileSuffix.size());
-                if (keepEntries && endsInSongSuffix(entry->d_name)) {
+            if (key.endsWith(kSongSuffixText)) {
+                key.chop(kSongSuffixText.size());
+                if (keepEntries && isSongFileName(entry->d_name)) {
                     kept.push_back({index, QByteArray(entry->d_name), nullptr});
                     keptStem.push_back(stems.size());
                 }

@@ -5,11 +5,21 @@
 #include <QStringList>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/SongFolderHandles.h"
 
 namespace vaskord {
+
+// How a song's file name ends: its number, then this.
+inline constexpr std::string_view kSongFileSuffix = ".mpg";
+
+// Whether a name is a song file's: something before the suffix, and the
+// suffix in any letter case (".mpg", ".MPG" and ".Mpg" alike, as an operator
+// sees them on a disk shared with Windows machines). ".mpg" alone is a
+// hidden file and no song.
+bool isSongFileName(std::string_view name);
 
 // Whether a song number may name a file inside a song folder. A number with
 // "/" or NUL, or equal to "." or "..", could reach outside the folders and

@@ -13,30 +13,21 @@ using namespace Qt::StringLiterals;
 
 namespace vaskord {
 
-SongFolderHandles::~SongFolderHandles() {
-    for (const auto& [path, handle] : m_folders) {
-        if (handle.fd >= 0) {
-            ::close(handle.fd);
-        }
-    }
-}
-
 int SongFolderHandles::open(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
     const auto found = m_folders.find(path);
     if (found != m_folders.end()) {
-        return found->second.fd;
+        return found->second.fd.get();
     }
     Handle handle;
     // A NUL would cut the path short in the system call and name another folder.
     if (path.isEmpty() || path.contains('\0')) {
         handle.error = ENOENT;
     } else {
-        handle.fd = files::openFolder(path.toStdString(), files::FolderUse::Search).release();
-        handle.error = handle.fd < 0 ? errno : 0;
+        handle.fd = files::openFolder(path.toStdString(), files::FolderUse::Search);
+        handle.error = handle.fd.valid() ? 0 : errno;
     }
-    m_folders.emplace(path, handle);
-    return handle.fd;
+    return m_folders.emplace(path, std::move(handle)).first->second.fd.get();
 }
 
 int SongFolderHandles::openError(const QString& folder) const {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/FileId.h"
+#include "base/Files.h"
 
 namespace vaskord {
 
@@ -21,7 +22,6 @@ namespace vaskord {
 class SongFolderHandles {
 public:
     SongFolderHandles() = default;
-    ~SongFolderHandles();
     SongFolderHandles(const SongFolderHandles&) = delete;
     SongFolderHandles& operator=(const SongFolderHandles&) = delete;
 
@@ -33,7 +33,7 @@ public:
 
 private:
     struct Handle {
-        int fd = -1;
+        files::Fd fd;
         int error = 0;
     };
     std::map<QByteArray, Handle> m_folders;  // by the path's bytes

@@ -20,6 +20,7 @@
 
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
+#include "core/SongFiles.h"
 
 using namespace Qt::StringLiterals;
 
@@ -175,16 +176,6 @@ std::string trashName(const std::string& name, int attempt) {
     numbered += std::to_string(attempt);
     numbered.append(name, dot);
     return numbered;
-}
-
-bool isSongFileName(const std::string& name) {
-    if (name.size() <= 4) {
-        return false;
-    }
-    std::string suffix = name.substr(name.size() - 4);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return suffix == ".mpg";
 }
 
 }  // namespace

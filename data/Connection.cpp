@@ -1,3 +1,7 @@
+// Opening the library and noticing when its file changes. The file is
+// stamped before each read, so that a copy put in place while it was being
+// read is read again at the next query rather than trusted.
+
 #include "data/Connection.h"
 
 #include <sys/stat.h>

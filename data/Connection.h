@@ -1,24 +1,20 @@
 #pragma once
 
+// The library connection as the program holds it: which file is the library,
+// whether it is open, and the file as it is now when a query asks for it.
+// Nothing here knows what the tables hold.
+
 #include <sys/types.h>
 
 #include <QString>
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 #include "base/FileId.h"
+#include "data/Errors.h"
 
 namespace vaskord::data {
-
-// A database failure. what() is a UTF-8 message in Chinese that an operator
-// can act on: it names the cause and, where there is one, the path or the
-// place in the SQL text.
-class DatabaseError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Database;  // an open library file, shared by the connection and its queries
 

@@ -1,3 +1,6 @@
+// The cursor over a query's rows and the checks that give each misuse (no
+// connection, no such column, past the end) its own message.
+
 #include "data/Query.h"
 
 #include "data/Errors.h"

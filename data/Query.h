@@ -1,5 +1,9 @@
 #pragma once
 
+// A query over the open library: SQL text in, rows out, one current row at a
+// time. The rows are all read when the query opens, so a cursor can move
+// over them without touching the file again.
+
 #include <QString>
 #include <QStringList>
 #include <memory>

@@ -1,3 +1,7 @@
+// Field values as text for a result list: the locale decides the decimal
+// separator and the date order, and a date always shows its full year so that
+// the text reads back as the same day.
+
 #include "data/Value.h"
 
 #include <QLocale>

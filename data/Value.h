@@ -1,5 +1,8 @@
 #pragma once
 
+// One field of a row as the library stores it, and the text a result list
+// shows for it.
+
 #include <QDateTime>
 #include <QString>
 #include <variant>

@@ -123,6 +123,19 @@ const FindCase kFindCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, FindTest, testing::ValuesIn(kFindCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The finder, the safety rules and the trash all tell a song file's name by
+// this one test: something before the suffix, the suffix in any letter case.
+TEST(SongFileName, SuffixInAnyCaseAfterAName) {
+    const std::pair<const char*, bool> cases[] = {
+        {"10023.mpg", true}, {"10023.MPG", true},   {"歌曲.Mpg", true},  {"a.mpg", true},
+        {".mpg", false},     {"mpg", false},        {"", false},         {"10023.mpg.part", false},
+        {"10023.mp", false}, {"10023.mpeg", false}, {"10023mpg", false},
+    };
+    for (const auto& [name, song] : cases) {
+        EXPECT_EQ(vaskord::isSongFileName(name), song) << name;
+    }
+}
+
 // A random tree with case variants, folders and links named like songs; the
 // finder must agree with the per-row test on every lookup of a long query
 // while making far fewer file-system calls.
