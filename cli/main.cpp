@@ -12,6 +12,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/JsonLine.h"
+#include "cli/JsonRows.h"
 #include "cli/SongDiskText.h"
 #include "cli/SongRows.h"
 #include "core/FileMoves.h"
@@ -92,8 +93,9 @@ int runSql(const Invocation& invocation) {
     constexpr std::size_t kWriteAt = std::size_t(256) << 10;
     std::string out;
     out.reserve(kWriteAt + 64 * 1024);
+    const JsonRowWriter json(query.rows());
     for (; !query.atEnd(); query.next()) {
-        query.appendJsonLine(out);
+        json.append(query.rows().current, out);
         if (out.size() >= kWriteAt) {
             writeOut(out);
             out.clear();

@@ -48,9 +48,9 @@ public:
     Value value(const QString& column) const;
     QString fieldText(const QString& column) const override;
     void readFieldText(const QString& column, QString& text) const override;
-    // The current row's selected fields as one JSON object and a line feed,
-    // appended to `out`: the same text JsonText.h gives for value() of each.
-    void appendJsonLine(std::string& out) const;
+    // The rows of the open query, for a caller that writes them all; the
+    // current row is rows().current. Throws DatabaseError unless open.
+    const ResultSet& rows() const;
 
 private:
     // Throws unless the query is open, on a row, and selects the column.

@@ -20,6 +20,7 @@
 
 #include "data/Errors.h"
 #include "data/access/Database.h"
+#include "data/access/FieldValues.h"
 #include "data/access/LittleEndian.h"
 
 namespace vaskord::data {
@@ -28,30 +29,6 @@ namespace {
 
 QString folded(const QString& name) {
     return name.toCaseFolded();
-}
-
-ValueClass classOf(int type) {
-    switch (type) {
-        case MDB_BOOL:
-        case MDB_BYTE:
-        case MDB_INT:
-        case MDB_LONGINT:
-        case MDB_MONEY:
-        case MDB_FLOAT:
-        case MDB_DOUBLE:
-        case MDB_NUMERIC:
-        case MDB_COMPLEX:
-        case kTypeBigInt:
-            return ValueClass::Number;
-        case MDB_DATETIME:
-        case kTypeExtendedDate:
-            return ValueClass::Date;
-        case MDB_TEXT:
-        case MDB_MEMO:
-            return ValueClass::Text;
-        default:
-            return ValueClass::Other;
-    }
 }
 
 // Extended column flags (Jet 4 and later): a calculated column.
@@ -172,7 +149,9 @@ std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32
         if (column.calculated && column.type == MDB_TEXT && column.size == 0) {
             column.type = MDB_MEMO;
         }
-        column.valueClass = classOf(column.type);
+        const StoredType& stored = storedType(column.type);
+        column.valueClass = stored.valueClass;
+        column.form = stored.form;
         table->hasVariableColumns = table->hasVariableColumns || !column.fixed;
         table->columns.push_back(std::move(column));
     }

@@ -7,8 +7,8 @@
 
 #include "data/access/Database.h"
 #include "data/query/Aggregates.h"
-#include "data/query/Executor.h"
 #include "data/query/Expression.h"
+#include "data/query/ResultSet.h"
 #include "data/query/SqlParser.h"
 
 namespace vaskord::data {

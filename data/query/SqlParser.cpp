@@ -148,6 +148,15 @@ std::unique_ptr<SqlExpr> makeNode(SqlExpr::Kind kind, qsizetype position) {
     return node;
 }
 
+// `operand` under NOT or a sign, from `position` to the operand's end.
+std::unique_ptr<SqlExpr> unary(SqlOp op, qsizetype position, std::unique_ptr<SqlExpr> operand) {
+    auto node = makeNode(SqlExpr::Kind::Unary, position);
+    node->op = op;
+    node->end = operand->end;
+    node->args.push_back(std::move(operand));
+    return node;
+}
+
 }  // namespace
 
 SqlSelect SqlParser::parseSelect() {
@@ -409,14 +418,7 @@ std::unique_ptr<SqlExpr> SqlParser::parsePrefix(int level) {
             negated = !negated;
         }
         std::unique_ptr<SqlExpr> operand = parseExpression(std::max(level, kLevelNot + 1));
-        if (!negated) {
-            return operand;
-        }
-        auto node = makeNode(SqlExpr::Kind::Unary, position);
-        node->op = SqlOp::Not;
-        node->end = operand->end;
-        node->args.push_back(std::move(operand));
-        return node;
+        return negated ? unary(SqlOp::Not, position, std::move(operand)) : std::move(operand);
     }
     if (m_current.kind == TokenKind::Minus || m_current.kind == TokenKind::Plus) {
         bool negative = false;
@@ -436,14 +438,7 @@ std::unique_ptr<SqlExpr> SqlParser::parsePrefix(int level) {
             }
         }
         std::unique_ptr<SqlExpr> operand = parseExpression(std::max(level, kLevelNegate + 1));
-        if (!negative) {
-            return operand;
-        }
-        auto node = makeNode(SqlExpr::Kind::Unary, position);
-        node->op = SqlOp::Negate;
-        node->end = operand->end;
-        node->args.push_back(std::move(operand));
-        return node;
+        return negative ? unary(SqlOp::Negate, position, std::move(operand)) : std::move(operand);
     }
     return parsePrimary();
 }
