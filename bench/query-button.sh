@@ -9,21 +9,12 @@
 set -euo pipefail
 library=${1:?library file}
 build=${2:-build}
+source "$(dirname "$0")/common.sh"
+bench_need "$build" bench/vaskord-button-bench
 bench="$build/bench/vaskord-button-bench"
-[ -x "$bench" ] || { echo "build $bench first (cmake -S . -B $build -DVASKORD_BENCH=ON && cmake --build $build --target vaskord-button-bench)" >&2; exit 2; }
 
-root=$(mktemp -d /tmp/vaskord-button-bench.XXXXXX)
-trap 'rm -rf "$root"' EXIT
-folders=()
-for i in 1 2 3 4; do
-  mkdir -p "$root/歌曲$i"
-  folders+=("$root/歌曲$i")
-done
-mdb-export -H -Q -d '\t' "$library" Ok_Song | cut -f1 |
-  awk 'NR % 200 == 0 && $0 != "" && $0 !~ /\// { print (n++ % 4) + 1 "\t" $0 }' |
-  while IFS=$'\t' read -r folder code; do
-    : >"$root/歌曲$folder/$code.mpg"
-  done
+bench_scratch button
+bench_song_folders "$library"
 echo "song files           $(find "$root" -name '*.mpg' | wc -l) in ${#folders[@]} folders under $root"
 
 "$bench" "$library" "${folders[@]}"

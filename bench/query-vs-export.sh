@@ -13,35 +13,16 @@ set -euo pipefail
 build=${1:?build directory}
 library=${2:?library file}
 runs=${3:-5}
+source "$(dirname "$0")/common.sh"
+bench_need "$build" cli/vaskord-cli bench/vaskord-button-bench bench/vaskord-timed-run
 cli="$build/cli/vaskord-cli"
 query_bench="$build/bench/vaskord-button-bench"
 timed_run="$build/bench/vaskord-timed-run"
-for program in "$cli" "$query_bench" "$timed_run"; do
-  [ -x "$program" ] || { echo "build $program first (cmake -S . -B $build -DVASKORD_BENCH=ON && cmake --build $build --target vaskord-cli vaskord-button-bench vaskord-timed-run)" >&2; exit 2; }
-done
 
 sql=' Select S_Code,S_NAME,S_Singer1,S_Singer2,S_INPUTCODE,S_CopyDest, S_COUNT,S_INPUTDATE,S_IFUsed from Ok_Song Where S_COUNT<100 order by S_COUNT,S_INPUTCODE,S_Code'
 
-root=$(mktemp -d /tmp/vaskord-export-bench.XXXXXX)
-trap 'rm -rf "$root"' EXIT
-folders=()
-folder_options=()
-for i in 1 2 3 4; do
-  mkdir -p "$root/歌曲$i"
-  folders+=("$root/歌曲$i")
-  folder_options+=(--folder "$root/歌曲$i")
-done
-mdb-export -H -Q -d '\t' "$library" Ok_Song | cut -f1 |
-  awk 'NR % 200 == 0 && $0 != "" && $0 !~ /\// { print (n++ % 4) + 1 "\t" $0 }' |
-  while IFS=$'\t' read -r folder code; do
-    : >"$root/歌曲$folder/$code.mpg"
-  done
-
-# One timed command: prints "wall_s cpu_s peak_kb", to the millisecond.
-timed() {
-  "$timed_run" "$root/time" "$@" || true
-  cat "$root/time"
-}
+bench_scratch export
+bench_song_folders "$library"
 
 echo "library    $library ($(stat -c %s "$library") bytes)"
 echo "song files $(find "$root" -name '*.mpg' | wc -l) in 4 folders"
@@ -62,20 +43,7 @@ for ((run = 1; run <= runs; ++run)); do
   echo "$export_t $sql_t $find_t $query_t" >>"$root/times"
 done
 
-awk -v size="$(stat -c %s "$library")" '
-  function median(column,   values, n, i, j, t) {
-    n = 0
-    for (i = 1; i <= NR; ++i) values[++n] = cell[i, column]
-    for (i = 2; i <= n; ++i)
-      for (j = i; j > 1 && values[j - 1] > values[j]; --j) { t = values[j]; values[j] = values[j - 1]; values[j - 1] = t }
-    return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
-  }
-  function least(column,   i, m) {
-    m = cell[1, column]
-    for (i = 2; i <= NR; ++i) if (cell[i, column] < m) m = cell[i, column]
-    return m
-  }
-  { for (c = 1; c <= NF; ++c) cell[NR, c] = $c }
+awk -v size="$(stat -c %s "$library")" "$bench_awk_columns"'
   END {
     ew = median(1); ec = median(2); sw = median(4); sc = median(5); sk = median(6)
     fw = median(7); fc = median(8); qw = median(10); qc = median(11)

@@ -16,23 +16,17 @@ set -euo pipefail
 build=${1:?build directory}
 library=${2:?library file}
 runs=${3:-5}
+source "$(dirname "$0")/common.sh"
+bench_need "$build" cli/vaskord-cli bench/vaskord-timed-run
 cli="$build/cli/vaskord-cli"
 timed_run="$build/bench/vaskord-timed-run"
-for program in "$cli" "$timed_run"; do
-  [ -x "$program" ] || { echo "build $program first (cmake -S . -B $build -DVASKORD_BENCH=ON && cmake --build $build --target vaskord-cli vaskord-timed-run)" >&2; exit 2; }
-done
 
 all='select * from Ok_Song'
 group='select S_Singer1, count(*) from Ok_Song group by S_Singer1'
 join='select a.S_Code, a.S_NAME, b.S_Singer1, b.S_COUNT from Ok_Song AS a INNER JOIN Ok_Song AS b ON a.S_Code = b.S_Code where b.S_COUNT between 4 and 7'
 sorted='select S_Code, S_NAME, S_COUNT * 2 AS twice from Ok_Song where S_COUNT * 1 < 100 order by S_NAME, 3 desc'
 
-root=$(mktemp -d /tmp/vaskord-sql-bench.XXXXXX)
-trap 'rm -rf "$root"' EXIT
-timed() {
-  "$timed_run" "$root/time" "$@" || true
-  cat "$root/time"
-}
+bench_scratch sql
 
 echo "library $library ($(stat -c %s "$library") bytes)"
 printf '%s\n' "all     $all" "group   $group" "join    $join" "sorted  $sorted"
@@ -49,15 +43,7 @@ for ((run = 1; run <= runs; ++run)); do
   echo "$a $g $j $s" >>"$root/times"
 done
 
-awk -v size="$(stat -c %s "$library")" '
-  function median(column,   values, n, i, j, t) {
-    n = 0
-    for (i = 1; i <= NR; ++i) values[++n] = cell[i, column]
-    for (i = 2; i <= n; ++i)
-      for (j = i; j > 1 && values[j - 1] > values[j]; --j) { t = values[j]; values[j] = values[j - 1]; values[j - 1] = t }
-    return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
-  }
-  { for (c = 1; c <= NF; ++c) cell[NR, c] = $c }
+awk -v size="$(stat -c %s "$library")" "$bench_awk_columns"'
   END {
     aw = median(1); gw = median(4); jw = median(7); sw = median(10)
     printf "\nmedians of %d runs\n", NR

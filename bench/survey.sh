@@ -13,14 +13,12 @@ set -euo pipefail
 build=${1:?build directory}
 library=${2:?library file}
 runs=${3:-5}
+source "$(dirname "$0")/common.sh"
+bench_need "$build" cli/vaskord-cli bench/vaskord-timed-run
 cli="$build/cli/vaskord-cli"
 timed_run="$build/bench/vaskord-timed-run"
-for program in "$cli" "$timed_run"; do
-  [ -x "$program" ] || { echo "build $program first (cmake -S . -B $build -DVASKORD_BENCH=ON && cmake --build $build --target vaskord-cli vaskord-timed-run)" >&2; exit 2; }
-done
 
-root=$(mktemp -d /tmp/vaskord-survey-bench.XXXXXX)
-trap 'rm -rf "$root"' EXIT
+bench_scratch survey
 folder_options=()
 for i in 1 2 3 4; do
   mkdir -p "$root/歌曲$i"
@@ -45,10 +43,6 @@ for f in range(4):
         os.close(os.open(os.path.join(folder, name), os.O_CREAT | os.O_WRONLY, 0o644))
 PY
 
-timed() {
-  "$timed_run" "$root/time" "$@" || true
-  cat "$root/time"
-}
 
 echo "library    $library ($(stat -c %s "$library") bytes)"
 for i in 1 2 3 4; do
@@ -70,15 +64,7 @@ done
 echo
 "$cli" survey "$library" "${folder_options[@]}"
 
-awk '
-  function median(column,   values, n, i, j, t) {
-    n = 0
-    for (i = 1; i <= NR; ++i) values[++n] = cell[i, column]
-    for (i = 2; i <= n; ++i)
-      for (j = i; j > 1 && values[j - 1] > values[j]; --j) { t = values[j]; values[j] = values[j - 1]; values[j - 1] = t }
-    return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
-  }
-  { for (c = 1; c <= NF; ++c) cell[NR, c] = $c }
+awk "$bench_awk_columns"'
   END {
     sw = median(1); sc = median(2); fw = median(4); fc = median(5); gw = median(7); gc = median(8)
     printf "\nmedians of %d runs\n", NR
