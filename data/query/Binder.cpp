@@ -373,30 +373,19 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
             auto b = bind(*expr.args[1], grouped);
             BoundExpr::Kind kind = BoundExpr::Kind::Binary;
             ExprType type = ExprType::Bool;
-            switch (expr.op) {
-                case SqlOp::And:
-                case SqlOp::Or:
-                case SqlOp::Xor:
-                    kind = BoundExpr::Kind::Logic;
-                    break;
-                case SqlOp::Equal:
-                case SqlOp::NotEqual:
-                case SqlOp::Less:
-                case SqlOp::LessEqual:
-                case SqlOp::Greater:
-                case SqlOp::GreaterEqual:
-                    kind = BoundExpr::Kind::Compare;
-                    checkComparable(*a, *b, expr);
-                    break;
-                default:
-                    if (a->type == ExprType::Binary) {
-                        mismatch(*expr.args[0]);
-                    }
-                    if (b->type == ExprType::Binary) {
-                        mismatch(*expr.args[1]);
-                    }
-                    type = arithmeticType(expr.op, a->type, b->type);
-                    break;
+            if (expr.op == SqlOp::And || expr.op == SqlOp::Or || expr.op == SqlOp::Xor) {
+                kind = BoundExpr::Kind::Logic;
+            } else if (isComparison(expr.op)) {
+                kind = BoundExpr::Kind::Compare;
+                checkComparable(*a, *b, expr);
+            } else {
+                if (a->type == ExprType::Binary) {
+                    mismatch(*expr.args[0]);
+                }
+                if (b->type == ExprType::Binary) {
+                    mismatch(*expr.args[1]);
+                }
+                type = arithmeticType(expr.op, a->type, b->type);
             }
             auto bound = node(kind, expr, type);
             bound->args.push_back(std::move(a));

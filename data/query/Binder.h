@@ -1,5 +1,9 @@
 #pragma once
 
+// Binding: the parser's expressions turned into ones that know their
+// columns, functions, aggregate slots and result types, checked as Access
+// checks them before it reads a row.
+
 #include <QString>
 #include <QStringView>
 #include <memory>

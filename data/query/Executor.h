@@ -1,5 +1,8 @@
 #pragma once
 
+// The engine's entry: one SELECT over an open library, answered by a plain
+// scan or by the general plan.
+
 #include <QString>
 #include <memory>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The rows of an open query as its callers read them: by row and selected
+// column, as typed values or display text, and for a plain scan of one table
+// straight from the stored bytes.
+
 #include <QString>
 #include <QStringList>
 #include <memory>

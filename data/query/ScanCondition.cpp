@@ -313,20 +313,10 @@ private:
             case SqlExpr::Kind::IsNull:
                 return isOperand(*e.args[0]);
             case SqlExpr::Kind::Binary:
-                switch (e.op) {
-                    case SqlOp::And:
-                    case SqlOp::Or:
-                        return isCondition(*e.args[0]) && isCondition(*e.args[1]);
-                    case SqlOp::Equal:
-                    case SqlOp::NotEqual:
-                    case SqlOp::Less:
-                    case SqlOp::LessEqual:
-                    case SqlOp::Greater:
-                    case SqlOp::GreaterEqual:
-                        return isOperand(*e.args[0]) && isOperand(*e.args[1]);
-                    default:
-                        return false;
+                if (e.op == SqlOp::And || e.op == SqlOp::Or) {
+                    return isCondition(*e.args[0]) && isCondition(*e.args[1]);
                 }
+                return isComparison(e.op) && isOperand(*e.args[0]) && isOperand(*e.args[1]);
             default:
                 return false;
         }

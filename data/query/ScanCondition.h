@@ -1,5 +1,9 @@
 #pragma once
 
+// The WHERE condition of a plain scan of one table, bound to the table's
+// columns and evaluated on the row's bytes, and the test of whether a
+// statement is such a scan.
+
 #include <QString>
 #include <memory>
 #include <string>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The general plan of a SELECT, for every statement a plain scan of one
+// table does not answer, and the rows it gives as values.
+
 #include <QStringView>
 #include <memory>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// ORDER BY for a plain scan: sort codes made as each row is read and one
+// sort over them.
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Operations on field values with Access's rules, and the small text and
+// logic helpers every part of the engine shares.
+
 #include <QString>
 #include <optional>
 #include <string>
