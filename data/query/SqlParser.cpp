@@ -491,11 +491,9 @@ std::unique_ptr<SqlExpr> SqlParser::parsePostfix(std::unique_ptr<SqlExpr> left) 
             node->subquery = parseSubquery();
         } else {
             open(paren);
-            do {
-                node->args.push_back(parseExpression());
-            } while (match(TokenKind::Comma));
-            expect(TokenKind::RightParen, QStringLiteral(" )"));
-            close();
+            parseListInto(*node);
+            closeList(*node);
+            return node;
         }
         node->end = m_previous.start + m_previous.length;
         return node;
@@ -602,14 +600,24 @@ std::unique_ptr<SqlExpr> SqlParser::parseCall(const Token& name) {
         advance();
         node->kind = SqlExpr::Kind::CountStar;
     } else if (m_current.kind != TokenKind::RightParen) {
-        do {
-            node->args.push_back(parseExpression());
-        } while (match(TokenKind::Comma));
+        parseListInto(*node);
     }
+    closeList(*node);
+    return node;
+}
+
+// a, b, ...: one expression at least.
+void SqlParser::parseListInto(SqlExpr& node) {
+    do {
+        node.args.push_back(parseExpression());
+    } while (match(TokenKind::Comma));
+}
+
+// The ) of a list or a call, which ends the node.
+void SqlParser::closeList(SqlExpr& node) {
     expect(TokenKind::RightParen, QStringLiteral(" )"));
     close();
-    node->end = m_previous.start + m_previous.length;
-    return node;
+    node.end = m_previous.start + m_previous.length;
 }
 
 std::unique_ptr<SqlExpr> SqlParser::parseNumber(const Token& token, bool negative) {

@@ -168,6 +168,8 @@ private:
 
     void open(const Token& token);  // a parenthesis: counts nesting
     void close();
+    void parseListInto(SqlExpr& node);
+    void closeList(SqlExpr& node);
     void advance();
     bool match(TokenKind kind);
     void expect(TokenKind kind, const QString& expected);
