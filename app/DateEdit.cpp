@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/DateText.h"
+#include "base/DateText.h"
 
 using namespace Qt::StringLiterals;
 

@@ -7,7 +7,7 @@
 #include "app/Mainfrm.h"
 #include "app/Startup.h"
 #include "common/Application.h"
-#include "core/StandardStreams.h"
+#include "base/StandardStreams.h"
 #include "data/USysset.h"
 
 int main(int argc, char** argv) {

@@ -80,7 +80,8 @@ PassResult buttonWithFinder(vaskord::data::Connection& connection,
     openQuery(query, connection, plan.sql);
     result.records = query.recordCount();
     result.querySeconds = timer.nsecsElapsed() / 1e9;
-    CountingRows rows(query);
+    vaskord::QueryRows queryRows(query);
+    CountingRows rows(queryRows);
     vaskord::SongFileFinder finder(plan.songFolders);
     vaskord::listSongFiles(rows, finder, plan.limit,
                            [&](const SongRow& row) { result.paths << row.path; });

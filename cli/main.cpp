@@ -26,7 +26,7 @@
 #include "core/SongMove.h"
 #include "core/SongQuery.h"
 #include "core/SongTrash.h"
-#include "core/StandardStreams.h"
+#include "base/StandardStreams.h"
 #include "data/Query.h"
 #include "data/USysset.h"
 

@@ -25,22 +25,6 @@ bool exists(int dir, const std::string& name) {
     return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-// Writes all of `size` bytes or fails with errno.
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // The source as it was when its copy began, against what the name holds now.
 bool unchanged(const struct stat& a, const struct stat& b) {
     return sameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
@@ -119,10 +103,7 @@ int copyData(int fromDir, const std::string& name, const struct stat& st, bool s
     const struct stat& from = copy->source;
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t got = ::read(source.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = readAll(source.get(), buffer.data(), buffer.size());
         if (got < 0) {
             return errno;
         }
@@ -167,17 +148,6 @@ void appendEscaped(std::string& out, unsigned char byte) {
 }
 
 }  // namespace
-
-void Fd::reset(int fd) {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-    m_fd = fd;
-}
-
-Fd openFolder(const std::string& path) {
-    return Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-}
 
 Fd openFolderChain(int base, const std::vector<std::string>& names, bool create, mode_t mode) {
     Fd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));

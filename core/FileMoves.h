@@ -9,39 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
+
 namespace vaskord::files {
-
-// Owns one file descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : m_fd(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
-
-// Opens a folder by path as the kernel resolves it (links followed).
-Fd openFolder(const std::string& path);
 
 // Opens, and with `create` makes, the chain of folders `names` below `base`.
 // No link is followed on the way, so a link planted inside cannot send a file

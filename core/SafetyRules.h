@@ -51,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "base/SystemErrors.h"
 #include "core/FileMoves.h"
 #include "core/SongFolderHandles.h"
 
@@ -96,11 +97,4 @@ qint64 freedBytes(const struct stat& entry);
 // where a link or a non-folder stands).
 files::Fd openParentNoLinks(const std::string& path, int base = -1);
 
-// An errno as the operator reads it.
-QString systemErrorText(int error);
-
 }  // namespace vaskord::rules
-
-namespace vaskord {
-using rules::systemErrorText;
-}

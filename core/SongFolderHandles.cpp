@@ -6,36 +6,12 @@
 #include <QFile>
 #include <cerrno>
 
+#include "base/Files.h"
+#include "base/SystemErrors.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
-
-namespace {
-
-int openFolder(const QByteArray& path, int& error) {
-    // Read access lets the finder list the folder's names; a folder that may
-    // only be searched is still opened, for tests of exact names.
-    int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && errno == EACCES) {
-        fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    }
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    // Without the search right no name in it can be reached; say so now
-    // rather than have every file test fail one by one.
-    struct stat st {};
-    if (::fstatat(fd, ".", &st, 0) != 0) {
-        error = errno;
-        ::close(fd);
-        return -1;
-    }
-    error = 0;
-    return fd;
-}
-
-}  // namespace
 
 SongFolderHandles::~SongFolderHandles() {
     for (const auto& [path, handle] : m_folders) {
@@ -56,7 +32,8 @@ int SongFolderHandles::open(const QString& folder) {
     if (path.isEmpty() || path.contains('\0')) {
         handle.error = ENOENT;
     } else {
-        handle.fd = openFolder(path, handle.error);
+        handle.fd = files::openFolder(path.toStdString(), files::FolderUse::Search).release();
+        handle.error = handle.fd < 0 ? errno : 0;
     }
     m_folders.emplace(path, handle);
     return handle.fd;
@@ -95,25 +72,7 @@ bool songFileRemains(SongFolderHandles& folders, const QString& path) {
 }
 
 QString folderUnsearchableText(const QString& folder, int error) {
-    QString why;
-    switch (error) {
-        case ENOENT:
-            why = u"目录不存在"_s;
-            break;
-        case ENOTDIR:
-            why = u"这不是一个目录"_s;
-            break;
-        case EACCES:
-        case EPERM:
-            why = u"没有查找该目录的权限"_s;
-            break;
-        case ELOOP:
-            why = u"符号链接层数过多"_s;
-            break;
-        default:
-            why = u"无法打开该目录 (错误码 "_s + QString::number(error) + u")"_s;
-    }
-    return u"无法查找歌曲路径 "_s + folder + u": "_s + why + u'。';
+    return u"无法查找歌曲路径 "_s + folder + u"："_s + systemErrorText(error) + u'。';
 }
 
 QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles) {

@@ -8,16 +8,9 @@
 #include <map>
 #include <optional>
 
+#include "base/FileId.h"
+
 namespace vaskord {
-
-// Which file a name stands for on this machine, whatever path reached it.
-struct FileId {
-    dev_t device = 0;
-    ino_t inode = 0;
-
-    static FileId of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
-    friend bool operator==(const FileId&, const FileId&) = default;
-};
 
 // The song folders of one pass, each opened once and kept open until the pass
 // ends. Every file is then found, checked and removed relative to its

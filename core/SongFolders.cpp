@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "base/PathChecks.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
@@ -37,36 +39,6 @@ QStringList addSongFolder(const QStringList& memoLines, const QString& folder) {
     return lines;
 }
 
-bool holdsUndecodedBytes(const QString& path) {
-    // Decoding puts U+FFFD where bytes were no UTF-8, and encoding the text
-    // back gives other bytes than the file system holds.
-    return path.contains(QChar::ReplacementCharacter);
-}
-
-QString visiblePath(const QString& path) {
-    QString shown;
-    shown.reserve(path.size());
-    for (const QChar c : path) {
-        if (c.category() == QChar::Other_Control) {
-            shown += u"\\x"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
-namespace {
-
-QString notUtf8Text(const QString& path) {
-    // Technical names stay quoted, as the operator types them.
-    return u"路径 "_s + visiblePath(path) +
-           u" 的名称不是 'UTF-8' 编码 (多半是在 'Windows' 下写入的 'GBK' 名称), 无法使用; "
-           u"请先用命令 'convmv -f gbk -t utf-8 --notest' 把它改为 'UTF-8' 名称。"_s;
-}
-
-}  // namespace
-
 QString songFolderProblem(const QString& folder) {
     const bool control = std::any_of(folder.cbegin(), folder.cend(),
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
@@ -77,13 +49,9 @@ QString songFolderProblem(const QString& folder) {
         return u"歌曲路径必须是以 / 开头的完整路径: "_s + folder;
     }
     if (holdsUndecodedBytes(folder)) {
-        return notUtf8Text(folder);
+        return undecodedPathText(folder);
     }
     return {};
-}
-
-QString libraryPathProblem(const QString& path) {
-    return holdsUndecodedBytes(path) ? notUtf8Text(path) : QString();
 }
 
 QString songFolderBrowseStart(const QString& libraryPath) {

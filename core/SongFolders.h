@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/PathChecks.h"
+
 namespace vaskord {
 
 // The search list for one query: each memo line, in order, ending in "/".
@@ -24,13 +26,6 @@ QStringList addSongFolder(const QStringList& memoLines, const QString& folder);
 // A name that is no UTF-8 reached us with its bytes replaced and would name
 // another file, so it is refused with the command that renames it.
 QString songFolderProblem(const QString& folder);
-QString libraryPathProblem(const QString& path);
-
-// Whether the path lost bytes that were no UTF-8 when it became text.
-bool holdsUndecodedBytes(const QString& path);
-
-// The path as one line of text: control characters shown as \xHH.
-QString visiblePath(const QString& path);
 
 // Where the folder chooser starts: the folder of the library in use, as song
 // folders usually lie near it; else the desktop folder, or home where there is none.

@@ -44,6 +44,12 @@ int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
     return matched;
 }
 
+int listSongFiles(data::Query& query, SongFileFinder& finder, int limit,
+                  const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted) {
+    QueryRows rows(query);
+    return listSongFiles(rows, finder, limit, addRow, bytesWanted);
+}
+
 QString queryingStatus() {
     return u"请耐心等待,正在查询符合条件的曲库记录..."_s;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+#include "data/Query.h"
+
 namespace vaskord {
 
 class SongFileFinder;
@@ -20,6 +22,21 @@ public:
     virtual void readFieldText(const QString& column, QString& text) const {
         text = fieldText(column);
     }
+};
+
+// An open candidate query's rows as the listing pass reads them.
+class QueryRows final : public CandidateRows {
+public:
+    explicit QueryRows(data::Query& query) : m_query(query) {}
+    bool atEnd() const override { return m_query.atEnd(); }
+    void next() override { m_query.next(); }
+    QString fieldText(const QString& column) const override { return m_query.fieldText(column); }
+    void readFieldText(const QString& column, QString& text) const override {
+        m_query.readFieldText(column, text);
+    }
+
+private:
+    data::Query& m_query;
 };
 
 // One row of the result list: song number, then the seven sub-items.
@@ -42,6 +59,9 @@ struct SongRow {
 // many bytes: the song whose file reaches it is the last one listed. A path
 // listed twice counts once there, since removing it frees its bytes once.
 int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
+                  const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted = -1);
+// The same over an open candidate query.
+int listSongFiles(data::Query& query, SongFileFinder& finder, int limit,
                   const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted = -1);
 
 QString queryingStatus();

@@ -170,20 +170,9 @@ std::string readRecordText(int folder, const QString& destination) {
         fail(u"无法读取移动记录 "_s + path + u" (不是普通文件)。"_s);
     }
     std::string text;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            failWith(error, u"无法读取移动记录 "_s + path);
-        }
-        if (got == 0) {
-            break;
-        }
-        text.append(buffer.data(), static_cast<size_t>(got));
+    if (!files::appendToEnd(fd.get(), text)) {
+        const int error = errno;
+        failWith(error, u"无法读取移动记录 "_s + path);
     }
     return text;
 }
@@ -348,24 +337,14 @@ void SongMover::record(const std::string& lines, bool sync) {
         const int error = errno;
         failWith(error, u"无法写入移动记录"_s);
     }
-    const char* data = lines.data();
-    size_t left = lines.size();
-    while (left > 0) {
-        const ssize_t written = ::write(m_record.get(), data, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
+    if (!files::writeAll(m_record.get(), lines.data(), lines.size())) {
+        const int error = errno;
+        // Rule 7: a line is whole or not there; the record ended with a line
+        // end before this write.
+        if (::ftruncate(m_record.get(), before.st_size) != 0) {
+            // The torn line stays; restore skips it as broken.
         }
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            // Rule 7: a line is whole or not there; the record ended with a
-            // line end before this write.
-            if (::ftruncate(m_record.get(), before.st_size) != 0) {
-                // The torn line stays; restore skips it as broken.
-            }
-            failWith(error, u"无法写入移动记录"_s);
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
+        failWith(error, u"无法写入移动记录"_s);
     }
     if (sync && ::fsync(m_record.get()) != 0) {
         const int error = errno;

@@ -177,23 +177,6 @@ std::string trashName(const std::string& name, int attempt) {
     return numbered;
 }
 
-bool writeWhole(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 bool isSongFileName(const std::string& name) {
     if (name.size() <= 4) {
         return false;
@@ -285,8 +268,9 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
         const auto dropInfo = [&] { ::unlinkat(trash.info.get(), infoName.c_str(), 0); };
         // Rule 7: the info file and its name are on disk before the file
         // moves, so a trashed file is never found without the path it came from.
-        if (!infoFd.valid() || !writeWhole(infoFd.get(), info) || ::fsync(infoFd.get()) != 0 ||
-            ::close(infoFd.release()) != 0 || ::fsync(trash.info.get()) != 0) {
+        if (!infoFd.valid() || !files::writeAll(infoFd.get(), info.data(), info.size()) ||
+            ::fsync(infoFd.get()) != 0 || ::close(infoFd.release()) != 0 ||
+            ::fsync(trash.info.get()) != 0) {
             const int error = errno;
             dropInfo();
             return refuse(u"无法写入回收站信息 ("_s + systemErrorText(error) + u')');
@@ -325,17 +309,9 @@ std::string readSmallFile(int dir, const std::string& name) {
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return text;
     }
-    char buffer[4096];
     // An info file is a few lines; anything far larger is not one of ours.
-    while (text.size() < 65536) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer, static_cast<size_t>(got));
+    if (!files::appendToEnd(fd.get(), text, 65536)) {
+        text.clear();
     }
     return text;
 }

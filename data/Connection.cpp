@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-#include "core/SongFolders.h"
+#include "base/PathChecks.h"
 #include "data/access/Database.h"
 
 namespace vaskord::data {

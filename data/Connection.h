@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/SongFolderHandles.h"
+#include "base/FileId.h"
 
 namespace vaskord::data {
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "core/SongListing.h"
 #include "data/Connection.h"
 #include "data/Value.h"
 
@@ -15,10 +14,10 @@ class ResultSet;  // the rows of an open query
 
 // A query component: an SQL text of the Access dialect run over a connection.
 // The rows are read whole when the query opens, so recordCount() is exact.
-class Query final : public vaskord::CandidateRows {
+class Query final {
 public:
     Query();
-    ~Query() override;
+    ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
 
@@ -41,13 +40,15 @@ public:
     QStringList columnNames() const;
 
     // Cursor over the rows; the first row is current right after open().
-    bool atEnd() const override;
-    void next() override;
+    bool atEnd() const;
+    void next();
     // Field of the current row by column name (any letter case).
     // Throws DatabaseError for a column that is not selected.
     Value value(const QString& column) const;
-    QString fieldText(const QString& column) const override;
-    void readFieldText(const QString& column, QString& text) const override;
+    QString fieldText(const QString& column) const;
+    // The same, into `text`: a caller that keeps `text` from row to row lets
+    // its storage be reused instead of allocating a string per row.
+    void readFieldText(const QString& column, QString& text) const;
     // The rows of the open query, for a caller that writes them all; the
     // current row is rows().current. Throws DatabaseError unless open.
     const ResultSet& rows() const;

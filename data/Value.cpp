@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "core/DateText.h"
+#include "base/DateText.h"
 
 namespace vaskord::data {
 

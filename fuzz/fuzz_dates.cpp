@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "cli/CommandLine.h"
-#include "core/DateText.h"
+#include "base/DateText.h"
 #include "core/FileSizes.h"
 
 namespace {

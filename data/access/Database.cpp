@@ -22,6 +22,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/Files.h"
+#include "base/SystemErrors.h"
 #include "data/Errors.h"
 #include "data/access/FieldValues.h"
 
@@ -140,67 +142,6 @@ namespace {
 // it whole would only exhaust memory.
 constexpr std::uint64_t kLargestLibrary = std::uint64_t(2) << 30;
 
-// Why a file could not be opened or read, in the operator's words.
-QString fileErrorText(int error) {
-    switch (error) {
-        case ENOENT:
-        case ENOTDIR:
-            return QStringLiteral("文件不存在");
-        case EACCES:
-        case EPERM:
-            return QStringLiteral("没有读取该文件的权限");
-        case ELOOP:
-            return QStringLiteral("符号链接层数过多");
-        case ENAMETOOLONG:
-            return QStringLiteral("路径过长");
-        case EIO:
-            return QStringLiteral("读取磁盘出错(输入/输出错误)");
-        case EMFILE:
-        case ENFILE:
-            return QStringLiteral("打开的文件过多");
-        case ENOMEM:
-            return QStringLiteral("内存不足");
-        default:
-            return QStringLiteral("无法读取文件(错误码 %1)").arg(error);
-    }
-}
-
-// Reads up to `size` bytes from `offset`, through interruptions and short
-// reads; fewer only at the end of the file. Returns -1 with errno on failure.
-ssize_t readFully(int fd, std::uint8_t* data, std::size_t size, off_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += std::size_t(n);
-    }
-    return ssize_t(done);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 }  // namespace
 
 void Database::checkHeader(const std::uint8_t* data, std::size_t size, const QString& path) {
@@ -224,20 +165,14 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     // Opened before anything is asked about it, and without waiting: a FIFO
     // or device put at the path (even between two looks at it) is then seen
     // by fstat on what was opened, and never blocks the open or the read.
-    const FileDescriptor file(
-        ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const files::Fd file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.get() < 0) {
-        const int error = errno;
-        struct stat status {};
-        if (error == EACCES && ::stat(native.constData(), &status) != 0) {
-            openFailed(QStringLiteral("没有访问该文件的权限"), path);
-        }
-        openFailed(fileErrorText(error), path);
+        openFailed(systemErrorText(errno), path);
     }
     const int fd = file.get();
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
-        openFailed(fileErrorText(errno), path);
+        openFailed(systemErrorText(errno), path);
     }
     if (S_ISDIR(status.st_mode)) {
         openFailed(QStringLiteral("这是一个文件夹,不是歌库文件"), path);
@@ -249,9 +184,9 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     // The header first: a file that is no library, however large, is named
     // as such at once.
     std::uint8_t header[0x20];
-    const ssize_t headerBytes = readFully(fd, header, sizeof header, 0);
+    const ssize_t headerBytes = files::readAllAt(fd, header, sizeof header, 0);
     if (headerBytes < 0) {
-        openFailed(QStringLiteral("读取文件出错:%1").arg(fileErrorText(errno)), path);
+        openFailed(QStringLiteral("读取文件出错:%1").arg(systemErrorText(errno)), path);
     }
     checkHeader(header, std::size_t(headerBytes), path);
     if (std::uint64_t(status.st_size) > kLargestLibrary) {
@@ -271,9 +206,9 @@ std::shared_ptr<Database> Database::open(const QString& path) {
         openFailed(QStringLiteral("内存不足,无法读入 %1 字节的文件").arg(qint64(status.st_size)),
                    path);
     }
-    const ssize_t done = readFully(fd, bytes.data, bytes.size, 0);
+    const ssize_t done = files::readAllAt(fd, bytes.data, bytes.size, 0);
     if (done < 0) {
-        openFailed(QStringLiteral("读取文件出错:%1").arg(fileErrorText(errno)), path);
+        openFailed(QStringLiteral("读取文件出错:%1").arg(systemErrorText(errno)), path);
     }
     bytes.size = std::size_t(done);
     db->load();

@@ -1086,15 +1086,15 @@ private slots:
         using Spoil = std::function<void(const QString&)>;
         QTest::newRow("removed since it was added")
             << Spoil([](const QString& path) { QVERIFY(QDir(path).removeRecursively()); })
-            << u"目录不存在"_s;
+            << u"文件或文件夹不存在"_s;
         QTest::newRow("without search right") << Spoil([](const QString& path) {
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-        }) << u"没有查找该目录的权限"_s;
+        }) << u"没有权限"_s;
         QTest::newRow("replaced by a file") << Spoil([](const QString& path) {
             QVERIFY(QDir(path).removeRecursively());
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-        }) << u"这不是一个目录"_s;
+        }) << u"路径中有不是文件夹的部分"_s;
     }
     void unsearchableFolder() {
         QFETCH(std::function<void(const QString&)>, spoil);
@@ -1115,7 +1115,7 @@ private slots:
         QCOMPARE(recorder.boxes.size(), 2);
         QCOMPARE(recorder.boxes[0].text, kListedSummary);
         QCOMPARE(recorder.boxes[1].text,
-                 u"无法查找歌曲路径 "_s + lost.path + u"/: "_s + why + u'。');
+                 u"无法查找歌曲路径 "_s + lost.path + u"/："_s + why + u'。');
         QCOMPARE(recorder.boxes[1].caption, u"系统提示"_s);
         QCOMPARE(recorder.boxes[1].flags, 64);
     }

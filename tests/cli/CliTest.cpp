@@ -815,7 +815,7 @@ TEST_P(Unsearchable, NamedOnStandardErrorAndTheRunFails) {
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.lines.size(), 3) << "the other folder is still searched";
-    EXPECT_TRUE(run.errLines.contains(u"无法查找歌曲路径 "_s + folder + u"/: "_s + GetParam().why))
+    EXPECT_TRUE(run.errLines.contains(u"无法查找歌曲路径 "_s + folder + u"/："_s + GetParam().why))
         << qPrintable(run.errLines.join(u'\n'));
 }
 
@@ -823,15 +823,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Unsearchable,
     ::testing::Values(
         UnsearchableCase{"Missing", [](const QString& root) { return root + u"/没有"_s; },
-                         u"目录不存在。"_s},
+                         u"文件或文件夹不存在。"_s},
         UnsearchableCase{"AFile", [](const QString& root) { return root + u"/歌曲一/10023.mpg"_s; },
-                         u"这不是一个目录。"_s},
+                         u"路径中有不是文件夹的部分。"_s},
         UnsearchableCase{"NoSearchRight",
                          [](const QString& root) {
                              QFile::setPermissions(root + u"/歌曲一"_s, QFile::ReadOwner);
                              return root + u"/歌曲一"_s;
                          },
-                         u"没有查找该目录的权限。"_s, true}),
+                         u"没有权限。"_s, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- signals -------------------------------------------------------------------

@@ -564,7 +564,7 @@ TEST_P(FolderHandleTest, OpensOnceOrSaysWhyNot) {
         } else {
             EXPECT_EQ(fd, -1);
             EXPECT_EQ(vaskord::folderUnsearchableText(folder, handles.openError(folder)),
-                      u"无法查找歌曲路径 "_s + folder + u": "_s + c.why);
+                      u"无法查找歌曲路径 "_s + folder + u"："_s + c.why);
         }
     };
     // Root searches any folder.
@@ -596,27 +596,27 @@ const OpenCase kOpenCases[] = {
          return u"歌曲/"_s;
      },
      {}},
-    {"Missing", [](TempTree&) { return u"没有/"_s; }, u"目录不存在。"_s},
+    {"Missing", [](TempTree&) { return u"没有/"_s; }, u"文件或文件夹不存在。"_s},
     {"DanglingLink",
      [](TempTree& t) {
          t.link(u"歌曲"_s, t.path(u"没有"_s));
          return u"歌曲/"_s;
      },
-     u"目录不存在。"_s},
+     u"文件或文件夹不存在。"_s},
     {"AFile",
      [](TempTree& t) {
          t.file(u"歌曲"_s);
          return u"歌曲/"_s;
      },
-     u"这不是一个目录。"_s},
-    {"NulInThePath", [](TempTree&) { return u"a\0b/"_s; }, u"目录不存在。"_s},
+     u"路径中有不是文件夹的部分。"_s},
+    {"NulInThePath", [](TempTree&) { return u"a\0b/"_s; }, u"文件或文件夹不存在。"_s},
     {"NoSearchRight",
      [](TempTree& t) {
          t.folder(u"歌曲"_s);
          t.lockFolder(u"歌曲"_s, 0600);
          return u"歌曲/"_s;
      },
-     u"没有查找该目录的权限。"_s, true},
+     u"没有权限。"_s, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderHandleTest, testing::ValuesIn(kOpenCases),

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenFailureCase{"emptyPath", [](const QDir&) { return QString(); }, "没有指定", false},
         OpenFailureCase{"missingFile",
                         [](const QDir& dir) { return dir.filePath(QStringLiteral("不存在.mdb")); },
-                        "文件不存在", true},
+                        "文件或文件夹不存在", true},
         OpenFailureCase{"folder",
                         [](const QDir& dir) {
                             dir.mkdir(QStringLiteral("歌库.mdb"));
@@ -530,7 +530,7 @@ TEST(LibraryGoneTest, ALibraryGoneForAWhileFailsTheQueryThenReadsAgain) {
         FAIL() << "queried a removed library";
     } catch (const DatabaseError& error) {
         const QString message = QString::fromUtf8(error.what());
-        EXPECT_TRUE(message.contains(QStringLiteral("文件不存在"))) << error.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("文件或文件夹不存在"))) << error.what();
         EXPECT_TRUE(message.contains(path)) << error.what();
     }
     EXPECT_TRUE(con.isOpen());

@@ -1,4 +1,8 @@
-#include "core/DateText.h"
+// Reading a typed date tries the locale's own orders before the year-first
+// forms, and a two-digit year is placed in a fixed century window so that the
+// same text means the same day on every machine.
+
+#include "base/DateText.h"
 
 #include <QList>
 #include <algorithm>

@@ -1,4 +1,8 @@
-#include "core/StandardStreams.h"
+// Fills the closed standard streams with /dev/null before anything else is
+// opened, and tells which ones were closed so that the command line can refuse
+// to delete songs whose report nobody would read.
+
+#include "base/StandardStreams.h"
 
 #include <fcntl.h>
 #include <unistd.h>

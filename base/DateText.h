@@ -1,5 +1,9 @@
 #pragma once
 
+// Dates as an operator reads and types them: the short format with a
+// four-digit year, and the forms a typed date may take. The date box, the
+// result list and the command line's --before all go through here.
+
 #include <QDate>
 #include <QLocale>
 #include <QString>

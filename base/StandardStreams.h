@@ -1,5 +1,8 @@
 #pragma once
 
+// A program started with a standard stream closed (by cron, a service manager
+// or a careless shell) must not write its output into the first file it opens.
+
 namespace vaskord {
 
 // Which standard streams were closed when the program started.
