@@ -1,3 +1,8 @@
+// The main window: its controls at the places and with the texts the
+// operators know, and its handlers. A handler reads the controls, calls the
+// core (the query plan, the cleanup run) and shows what comes back in the
+// caption and in prompts; no rule of the songs or the files lives here.
+
 #include "app/Mainfrm.h"
 
 #include <QApplication>
@@ -29,9 +34,8 @@
 #include "common/Application.h"
 #include "common/Pubs.h"
 #include "common/ScreenCursor.h"
+#include "core/CleanupRun.h"
 #include "core/SongDeletion.h"
-#include "core/SongFiles.h"
-#include "core/SongFolderHandles.h"
 #include "core/SongFolders.h"
 #include "core/SongListing.h"
 #include "core/SongQuery.h"
@@ -218,7 +222,8 @@ TfrmMain::TfrmMain(data::Connection& conDB, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_conDB(conDB) {
+      m_conDB(conDB),
+      m_run(std::make_unique<CleanupRun>()) {
     installFontSubstitutes();
     setObjectName(u"frmMain"_s);
     setWindowTitle(u"Vaskord"_s);
@@ -278,11 +283,11 @@ void TfrmMain::buildComponents() {
     gb1 = place(new QGroupBox(u"必选条件"_s, pnl1), "gb1", 0, 2, 265, 77);
     lbl3 = label(gb1, "lbl3", u"点播量<"_s, 13, 34);
     edtCount = place(new IntSpinEdit(gb1), "edtCount", 61, 32, 57, 21);
-    edtCount->setRange(1, 100);
+    edtCount->setRange(kMinRequestCount, kMaxRequestCount);
     edtCount->setValue(1);
     lbl2 = label(gb1, "lbl2", u"歌曲文件数量"_s, 128, 34);
     edtShowCount = place(new IntSpinEdit(gb1), "edtShowCount", 205, 32, 49, 21);
-    edtShowCount->setRange(1, 1000);
+    edtShowCount->setRange(kMinShowCount, kMaxShowCount);
     edtShowCount->setValue(100);
 
     gb2 = place(new QGroupBox(u"可选条件"_s, pnl1), "gb2", 264, 2, 440, 77);
@@ -432,7 +437,7 @@ void TfrmMain::btnClearClick() {
     edtPath->clear();
 }
 
-void TfrmMain::btnQueryClick() {
+QueryInput TfrmMain::queryInput() const {
     QueryInput input;
     input.libraryPath = edt1->text();
     input.folderLines = memoLines();
@@ -447,8 +452,11 @@ void TfrmMain::btnQueryClick() {
     input.songNameText = edtSongName->text();
     input.singer = cbSingerName->isChecked();
     input.singerText = edtSingerName->text();
+    return input;
+}
 
-    const CandidateQueryPlan plan = planCandidateQuery(input);
+void TfrmMain::btnQueryClick() {
+    const CandidateQueryPlan plan = planCandidateQuery(queryInput());
     if (plan.songFoldersRebuilt) {
         slSongPath = plan.songFolders;
     }
@@ -460,21 +468,15 @@ void TfrmMain::btnQueryClick() {
     lvSong->clear();
     qrySong.close();
     setHandCursor();
-    StatusLine(queryingStatus());
-    qrySong.setSql(plan.sql);
-    qrySong.open();
-    const int recordCount = qrySong.recordCount();
-    StatusLine(findingFilesStatus(recordCount));
-
-    SongFileFinder finder(slSongPath);
-    const int matched =
-        listSongFiles(qrySong, finder, plan.limit, [this](const SongRow& row) { addSongRow(row); });
+    ListingSteps steps;
+    steps.status = [this](const QString& text) { StatusLine(text); };
+    steps.listed = [this](const SongRow& row) { addSongRow(row); };
+    const ListingResult listing = m_run->list(plan, qrySong, steps);
     setDefaultCursor();
-    StatusLine(listingSummary(recordCount, matched));
+    StatusLine(listing.summary());
     ShowPrompt(windowTitle(), 0);
-    const QStringList unsearchable = unsearchableFolderTexts(slSongPath, finder.folderHandles());
-    if (!unsearchable.isEmpty()) {
-        ShowPrompt(unsearchable.join(u'\n'), 0);
+    if (!listing.unsearchableFolders.isEmpty()) {
+        ShowPrompt(listing.unsearchableFolders.join(u'\n'), 0);
     }
 }
 
@@ -531,17 +533,11 @@ void TfrmMain::btnDeleteSongClick() {
     setHandCursor();
     StatusLine(deletingStatus());
     SongListRows rows(lvSong);
-    DeletionPass pass;
-    if (const auto library = m_conDB.libraryFileId()) {
-        pass.keep.push_back(*library);
-    }
-    KeptSongFiles kept;
-    pass.refused = [&kept](const QString& path, const QString& reason) { kept.add(path, reason); };
-    const DeletionCounts counts = deleteTickedSongFiles(rows, pass);
-    StatusLine(deletionSummary(counts));
+    const DisposalResult result = m_run->dispose(rows, {});
+    StatusLine(result.summary);
     ShowPrompt(windowTitle(), 0);
-    if (!kept.isEmpty()) {
-        ShowPrompt(kept.text(), 0);
+    if (!result.kept.isEmpty()) {
+        ShowPrompt(result.kept.text(), 0);
     }
     setDefaultCursor();
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "data/Query.h"
 
@@ -21,8 +22,10 @@ namespace vaskord {
 namespace data {
 class Connection;
 }
+class CleanupRun;
 class DateEdit;
 class IntSpinEdit;
+struct QueryInput;
 struct SongRow;
 
 // The main window. Component fields carry the names the operators' manuals
@@ -103,6 +106,7 @@ private:
     void connectButton(QPushButton* button, void (TfrmMain::*handler)());
     bool settleEditors();
     QStringList memoLines() const;
+    QueryInput queryInput() const;
     void addSongRow(const SongRow& row);
 
     data::Connection& m_conDB;
@@ -110,6 +114,8 @@ private:
     // read back, so no folder name can become two lines.
     QStringList m_memoFolders;
     QStringList slSongPath;
+    // The listing on screen: a deletion goes through the folders it searched.
+    std::unique_ptr<CleanupRun> m_run;
 };
 
 }  // namespace vaskord

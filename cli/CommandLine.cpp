@@ -14,12 +14,10 @@ namespace vaskord::cli {
 
 namespace {
 
-// The window's spin-box ranges; the command line refuses what the boxes
-// could not hold instead of clamping it behind the operator's back.
-constexpr int kMinCount = 1;
-constexpr int kMaxCount = 100;
+// The command line refuses what the window's boxes could not hold
+// (kMinRequestCount to kMaxRequestCount) instead of clamping it behind the
+// operator's back.
 constexpr int kDefaultCount = 1;
-constexpr int kMinShowCount = 1;
 constexpr int kDefaultShowCount = 100;
 
 struct Options {
@@ -346,7 +344,8 @@ Invocation parseCommandLine(const QStringList& arguments) {
     // Songs without a file are looked for at every request count unless asked.
     int count = invocation.command == Command::Missing ? 0 : kDefaultCount;
     if (parser.isSet(options.count)) {
-        const auto value = wholeNumberIn(parser.value(options.count), kMinCount, kMaxCount);
+        const auto value =
+            wholeNumberIn(parser.value(options.count), kMinRequestCount, kMaxRequestCount);
         if (!value) {
             return usage(u"点播量 (--count) 必须是 1 到 100 之间的整数: "_s +
                          parser.value(options.count));

@@ -5,16 +5,20 @@
 #include <QFile>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "base/StandardStreams.h"
 #include "cli/CommandLine.h"
 #include "cli/JsonLine.h"
 #include "cli/JsonRows.h"
 #include "cli/SongDiskText.h"
 #include "cli/SongRows.h"
+#include "core/CleanupRun.h"
 #include "core/FileMoves.h"
 #include "core/FileSizes.h"
 #include "core/SongDeletion.h"
@@ -25,8 +29,8 @@
 #include "core/SongListing.h"
 #include "core/SongMove.h"
 #include "core/SongQuery.h"
+#include "core/SongRestore.h"
 #include "core/SongTrash.h"
-#include "base/StandardStreams.h"
 #include "data/Query.h"
 #include "data/USysset.h"
 
@@ -118,33 +122,33 @@ std::unique_ptr<SongDisposal> disposalOf(const Invocation& invocation) {
     return nullptr;
 }
 
-// Names each song folder the run could not search, or (`whole`) not read
-// through; true when there was one.
-bool reportFolderProblems(const QStringList& folders, SongFileFinder& finder,
+// Names each song folder the run could not search (`unsearchable`), or could
+// not read through (`unread`); true when there was one.
+bool reportFolderProblems(const QStringList& unsearchable,
                           const std::vector<QString>& unread = {}) {
-    bool failed = false;
-    for (const QString& text : unsearchableFolderTexts(folders, finder.folderHandles())) {
+    for (const QString& text : unsearchable) {
         writeErr(text);
-        failed = true;
     }
     for (const QString& folder : unread) {
         writeErr(u"无法读取歌曲路径 "_s + folder +
                  u": 没有列出该目录内容的权限, 其中的文件未能全部查看。"_s);
-        failed = true;
     }
-    return failed;
+    return !unsearchable.isEmpty() || !unread.empty();
 }
 
+// The disposal pass of a run, given the way it goes and what it keeps.
+using DisposeListed = std::function<DisposalResult(const DisposalSteps&)>;
+
 // The deletion pass over every listed file: deleted, or set aside by
-// `disposal` when there is one. `keep` are files never touched. Writes the
-// counts and returns the exit status.
-int removeListedFiles(const Invocation& invocation, SongDisposal* disposal, ListedSongFiles& listed,
-                      SongFileFinder& finder, const std::vector<FileId>& keep, qint64 listedBytes) {
+// `disposal` when there is one. Writes the counts and returns the exit status.
+int removeListedFiles(const Invocation& invocation, SongDisposal* disposal,
+                      const ListedSongFiles& listed, qint64 listedBytes, std::vector<FileId> keep,
+                      const DisposeListed& dispose) {
     // Nothing is deleted unless the list of what goes has been written.
     flushResults();
-    DeletionPass pass;
-    pass.keep = keep;
-    pass.disposal = disposal;
+    DisposalSteps steps;
+    steps.disposal = disposal;
+    steps.keep = std::move(keep);
     std::unique_ptr<MovingProgress> progress;
     if (disposal) {
         progress = std::make_unique<MovingProgress>(
@@ -152,7 +156,7 @@ int removeListedFiles(const Invocation& invocation, SongDisposal* disposal, List
     }
     // Says why a file stays where it is, which the counts alone cannot.
     const QString notTaken = disposal ? u"未能移走 "_s : u"未能删除 "_s;
-    pass.refused = [&notTaken, &progress](const QString& path, const QString& reason) {
+    steps.refused = [&notTaken, &progress](const QString& path, const QString& reason) {
         if (progress) {
             progress->clear();
         }
@@ -161,7 +165,7 @@ int removeListedFiles(const Invocation& invocation, SongDisposal* disposal, List
     // Asked before each file, last row first: what the rows after it held is done.
     int visited = 0;
     qint64 bytesDone = 0;
-    pass.stopRequested = [&] {
+    steps.stopRequested = [&] {
         if (progress) {
             progress->fileStarting(bytesDone);
             const int row = listed.count() - 1 - visited++;
@@ -169,35 +173,58 @@ int removeListedFiles(const Invocation& invocation, SongDisposal* disposal, List
         }
         return g_stopSignal != 0;
     };
-    const DeletionCounts counts = deleteTickedSongFiles(listed, finder.folderHandles(), pass);
+    const DisposalResult result = dispose(steps);
     progress.reset();
-    if (!invocation.moveTo.isEmpty()) {
-        writeErr(movingSummary(counts));
-        writeErr(movedTotal(counts.takenBytes));
-    } else if (invocation.trash) {
-        writeErr(trashingSummary(counts));
-        writeErr(trashedTotal(counts.takenBytes));
-    } else {
-        writeErr(deletionSummary(counts));
-        writeErr(freedTotal(counts.freedBytes));
-    }
+    writeErr(result.summary);
+    writeErr(result.total);
     if (g_stopSignal != 0) {
         return 128 + g_stopSignal;
     }
-    // A script must not take a file that is still there for a deleted one. A
-    // file already gone (a song number listed twice, or removed meanwhile)
-    // counts as failed in the summary, as in the window, but is no failure.
-    for (int row = 0; row < listed.count(); ++row) {
-        if (songFileRemains(finder.folderHandles(), listed.path(row))) {
-            return kExitFailed;
-        }
+    // A script must not take a file that is still there for a deleted one.
+    return result.filesRemain ? kExitFailed : kExitDone;
+}
+
+// One listed song as a JSON line: the row's fields as the table holds them,
+// then the file's path and size.
+std::string songLine(const data::Query& query, const SongRow& song) {
+    QList<JsonField> fields;
+    for (const QString& column : {u"S_Code"_s, u"S_NAME"_s, u"S_Singer1"_s, u"S_Singer2"_s,
+                                  u"S_CopyDest"_s, u"S_COUNT"_s, u"S_INPUTDATE"_s}) {
+        fields.append({column, query.value(column)});
     }
-    return kExitDone;
+    fields.append({u"path"_s, song.path});
+    fields.append({u"size"_s, song.size < 0 ? data::Value() : data::Value(song.size)});
+    std::string line;
+    appendJsonLine(line, fields);
+    return line;
+}
+
+// Lists the plan's songs as JSON lines, with a progress line on a terminal,
+// and keeps their files in `listed` for a deletion, which catches the stop
+// signals from the moment the library has been read.
+ListingResult listSongs(CleanupRun& run, const CandidateQueryPlan& plan, data::Query& query,
+                        const Invocation& invocation, ListedSongFiles& listed) {
+    std::optional<WalkProgress> progress;
+    ListingSteps steps;
+    steps.queried = [&](int recordCount) {
+        if (invocation.command == Command::Delete) {
+            catchStopSignals();
+        }
+        progress.emplace(recordCount);
+    };
+    steps.rowExamined = [&] { progress->rowExamined(); };
+    steps.listed = [&](const SongRow& song) {
+        writeOut(songLine(query, song));
+        listed.append(song.path, song.size);
+        progress->songListed();
+    };
+    return run.list(plan, query, steps, invocation.freeBytes);
 }
 
 // The query button, then for delete the delete button with every row ticked.
 int runFindOrDelete(const Invocation& invocation) {
-    if (invocation.command == Command::Delete && !invocation.confirmed) {
+    const bool deletes = invocation.command == Command::Delete;
+    if (deletes && !invocation.confirmed) {
         writeErr(u"删除歌曲文件须加上 --yes 确认; 未删除任何文件。"_s);
         return kExitUsage;
     }
@@ -209,65 +236,25 @@ int runFindOrDelete(const Invocation& invocation) {
     if (invocation.showSql) {
         writeErr(plan.sql);
     }
-    // A keeping folder that cannot take the files stops the run before the
-    // library is even read.
-    const std::unique_ptr<SongDisposal> disposal =
-        invocation.command == Command::Delete ? disposalOf(invocation) : nullptr;
+    const std::unique_ptr<SongDisposal> disposal = deletes ? disposalOf(invocation) : nullptr;
 
     data::Tsysset sysset;
     sysset.conDB.reopenOn(invocation.input.libraryPath);
-    data::Query qrySong;
-    qrySong.setConnection(&sysset.conDB);
-    qrySong.setSql(plan.sql);
-    qrySong.open();
-    const int recordCount = qrySong.recordCount();
-    if (invocation.command == Command::Delete) {
-        catchStopSignals();
-    }
-
+    data::Query query;
+    query.setConnection(&sysset.conDB);
+    CleanupRun run;
     ListedSongFiles listed;
-    int matched = 0;
-    qint64 listedBytes = 0;
-    // Opens the song folders once: the deletion goes through the same handles.
-    SongFileFinder finder(plan.songFolders);
-    {
-        WalkProgress progress(recordCount);
-        TypedCandidateRows rows(qrySong, progress);
-        matched = listSongFiles(
-            rows, finder, plan.limit,
-            [&](const SongRow& song) {
-                QList<JsonField> fields;
-                for (const QString& column :
-                     {u"S_Code"_s, u"S_NAME"_s, u"S_Singer1"_s, u"S_Singer2"_s, u"S_CopyDest"_s,
-                      u"S_COUNT"_s, u"S_INPUTDATE"_s}) {
-                    fields.append({column, rows.value(column)});
-                }
-                fields.append({u"path"_s, song.path});
-                const qint64 size = song.size;
-                fields.append({u"size"_s, size < 0 ? data::Value() : data::Value(size)});
-                listedBytes += std::max<qint64>(size, 0);
-                std::string line;
-                appendJsonLine(line, fields);
-                writeOut(line);
-                listed.append(song.path, song.size);
-                progress.songListed();
-            },
-            invocation.freeBytes);
-    }
-    writeErr(listingSummary(recordCount, matched));
-    writeErr(listedTotal(matched, listedBytes));
+    const ListingResult listing = listSongs(run, plan, query, invocation, listed);
+    writeErr(listing.summary());
+    writeErr(listedTotal(listing.matched, listing.listedBytes));
     // A folder that cannot be searched hides its songs: the run is no success.
-    const bool searchFailed = reportFolderProblems(plan.songFolders, finder);
-    if (invocation.command == Command::Find) {
+    const bool searchFailed = reportFolderProblems(listing.unsearchableFolders);
+    if (!deletes) {
         return searchFailed ? kExitFailed : kExitDone;
     }
-
-    std::vector<FileId> keep;
-    if (const auto library = sysset.conDB.libraryFileId()) {
-        keep.push_back(*library);
-    }
-    const int exitCode =
-        removeListedFiles(invocation, disposal.get(), listed, finder, keep, listedBytes);
+    const int exitCode = removeListedFiles(
+        invocation, disposal.get(), listed, listing.listedBytes, {},
+        [&](const DisposalSteps& disposalSteps) { return run.dispose(listed, disposalSteps); });
     return exitCode != kExitDone ? exitCode : searchFailed ? kExitFailed : kExitDone;
 }
 
@@ -304,7 +291,9 @@ int runMissing(const Invocation& invocation) {
         });
     }
     writeErr(missingSummary(missing));
-    return reportFolderProblems(plan.songFolders, finder) ? kExitFailed : kExitDone;
+    return reportFolderProblems(unsearchableFolderTexts(plan.songFolders, finder.folderHandles()))
+               ? kExitFailed
+               : kExitDone;
 }
 
 // orphans, copies and survey: one look over the library and the folders.
@@ -366,14 +355,17 @@ int runSongDisk(const Invocation& invocation) {
             writeOut(invocation.json ? surveyLines(look)
                                      : surveyTable(look).toUtf8().toStdString());
     }
-    const bool folderFailed = reportFolderProblems(plan.songFolders, finder, look.unreadFolders);
+    const bool folderFailed = reportFolderProblems(
+        unsearchableFolderTexts(plan.songFolders, finder.folderHandles()), look.unreadFolders);
     if (!disposal) {
         return folderFailed ? kExitFailed : kExitDone;
     }
     const qint64 listedBytes =
         invocation.command == Command::Orphans ? look.orphanBytes() : look.copyBytes();
-    const int exitCode =
-        removeListedFiles(invocation, disposal.get(), listed, finder, keep, listedBytes);
+    const int exitCode = removeListedFiles(
+        invocation, disposal.get(), listed, listedBytes, keep, [&](const DisposalSteps& steps) {
+            return disposeTickedFiles(listed, finder.folderHandles(), steps);
+        });
     return exitCode != kExitDone ? exitCode : folderFailed ? kExitFailed : kExitDone;
 }
 

@@ -19,9 +19,4 @@ void setDefaultCursor() {
     }
 }
 
-bool handCursorShown() {
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    return cursor != nullptr && cursor->shape() == Qt::PointingHandCursor;
-}
-
 }  // namespace vaskord

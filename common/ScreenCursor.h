@@ -6,6 +6,5 @@ namespace vaskord {
 // does not stack: one call to setDefaultCursor() always brings the arrow back.
 void setHandCursor();
 void setDefaultCursor();
-bool handCursorShown();
 
 }  // namespace vaskord

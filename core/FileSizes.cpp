@@ -1,8 +1,5 @@
 #include "core/FileSizes.h"
 
-#include <sys/stat.h>
-
-#include <QFile>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -10,15 +7,6 @@
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
-
-qint64 songFileSize(const QString& path) {
-    struct stat st {};
-    if (path.isEmpty() || path.contains(QChar(u'\0')) ||
-        ::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return -1;
-    }
-    return st.st_size;
-}
 
 QString sizeText(qint64 bytes) {
     constexpr qint64 kStep = 1024;

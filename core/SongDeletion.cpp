@@ -1,3 +1,7 @@
+// The deletion pass over the ticked rows of a listing: each file checked by
+// the safety rules through its folder's handle and then unlinked or handed to
+// a way of moving it aside, with the counts and the summaries of the pass.
+
 #include "core/SongDeletion.h"
 
 #include <fcntl.h>
@@ -9,6 +13,7 @@
 #include <exception>
 #include <functional>
 
+#include "core/FileSizes.h"
 #include "core/SongDisposal.h"
 
 using namespace Qt::StringLiterals;
@@ -33,16 +38,6 @@ Disposal disposeSongFileAt(int folderFd, const std::string& name, const DisposeS
         *reason = systemErrorText(errno);
     }
     return outcome;
-}
-
-bool deleteSongFile(const QString& path) {
-    const std::optional<SongFilePlace> place = songFilePlace(path);
-    if (!place) {
-        return false;
-    }
-    SongFolderHandles folders;
-    return disposeSongFileAt(folders.open(place->folder), place->name.toStdString(),
-                             unlinkSongFile) == Disposal::Done;
 }
 
 namespace {
@@ -191,10 +186,35 @@ QString deletingStatus() {
     return u"请耐心等待,正在删除文件..."_s;
 }
 
-QString deletionSummary(const DeletionCounts& counts) {
-    return u" 已选中数量:"_s + QString::number(counts.ticked) + u" 删除歌曲 成功数量:"_s +
+namespace {
+
+// The counts of a pass, in the words of what it did with the files.
+QString passSummary(const DeletionCounts& counts, const QString& action) {
+    return u" 已选中数量:"_s + QString::number(counts.ticked) + u' ' + action + u" 成功数量:"_s +
            QString::number(counts.deleted) + u" 失败数量:"_s + QString::number(counts.failed) +
            u" 异常数量:"_s + QString::number(counts.faulted);
+}
+
+}  // namespace
+
+QString deletionSummary(const DeletionCounts& counts) {
+    return passSummary(counts, u"删除歌曲"_s);
+}
+
+QString movingSummary(const DeletionCounts& counts) {
+    return passSummary(counts, u"移动歌曲"_s);
+}
+
+QString trashingSummary(const DeletionCounts& counts) {
+    return passSummary(counts, u"移入回收站"_s);
+}
+
+QString movedTotal(qint64 bytes) {
+    return u"已移走:"_s + sizeText(bytes);
+}
+
+QString trashedTotal(qint64 bytes) {
+    return u"已移入回收站:"_s + sizeText(bytes);
 }
 
 void KeptSongFiles::add(const QString& path, const QString& reason) {

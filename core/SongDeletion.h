@@ -43,9 +43,6 @@ Disposal unlinkSongFile(int folderFd, const std::string& name, const struct stat
 Disposal disposeSongFileAt(int folderFd, const std::string& name, const DisposeSongFile& dispose,
                            const std::vector<FileId>& keep = {}, QString* reason = nullptr);
 
-// deleteSongFile for one path: opens its folder for this file alone.
-bool deleteSongFile(const QString& path);
-
 // The rows the deletion pass works on, by index.
 class TickedRows {
 public:
@@ -93,6 +90,13 @@ DeletionCounts deleteTickedSongFiles(TickedRows& rows, const DeletionPass& pass 
 
 QString deletingStatus();
 QString deletionSummary(const DeletionCounts& counts);
+// The deletion summary's counts for a pass that moved files away instead,
+// and what left the song folders: "已移走:3.2 GB", "已移入回收站:3.2 GB".
+// Neither frees space the way a deletion does, so neither says it does.
+QString movingSummary(const DeletionCounts& counts);
+QString trashingSummary(const DeletionCounts& counts);
+QString movedTotal(qint64 bytes);
+QString trashedTotal(qint64 bytes);
 
 // The files a pass kept, grouped by reason, for one prompt after the summary:
 // the counts alone do not tell the operator what to mend.

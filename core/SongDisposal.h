@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <QString>
-#include <QtGlobal>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,43 +59,5 @@ private:
 
     QString m_reason;
 };
-
-// One file a restore looked at.
-struct RestoredSong {
-    enum class Result {
-        Restored,
-        AlreadyInPlace,  // restored before: the file is back and nothing is kept
-        Failed,
-    };
-    std::string original;  // where it belongs
-    std::string keptAt;    // where it was kept
-    Result result = Result::Failed;
-    // Not a file but a part of a record that could not be read: reason says which.
-    bool brokenRecord = false;
-    QString reason;  // for Failed and AlreadyInPlace, in the operator's words
-};
-
-struct RestoreCounts {
-    int restored = 0;
-    int failed = 0;
-    int inPlace = 0;
-};
-
-using RestoreReport = std::function<void(const RestoredSong&)>;
-
-QString restoreSummary(const RestoreCounts& counts);
-
-// Moves a kept file back to where it belongs, never over a file there, and
-// records the outcome in `song`. True when the file is back.
-bool moveBack(int keptFolder, const std::string& keptName, const struct stat& kept,
-              int originalFolder, const std::string& originalName, RestoredSong& song);
-
-// The deletion summary's counts for a pass that moved files away instead,
-// and what left the song folders: "已移走:3.2 GB", "已移入回收站:3.2 GB".
-// Neither frees space the way a deletion does, so neither says it does.
-QString movingSummary(const DeletionCounts& counts);
-QString trashingSummary(const DeletionCounts& counts);
-QString movedTotal(qint64 bytes);
-QString trashedTotal(qint64 bytes);
 
 }  // namespace vaskord

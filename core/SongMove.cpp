@@ -518,17 +518,7 @@ RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport&
     // its last place, and the earlier line then finds it in place.
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
         const RestoredSong song = restoreOne(folder.get(), destination, *line);
-        switch (song.result) {
-            case RestoredSong::Result::Restored:
-                ++counts.restored;
-                break;
-            case RestoredSong::Result::AlreadyInPlace:
-                ++counts.inPlace;
-                break;
-            case RestoredSong::Result::Failed:
-                ++counts.failed;
-                break;
-        }
+        counts.add(song);
         report(song);
     }
     return counts;

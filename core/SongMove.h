@@ -4,6 +4,7 @@
 
 #include "core/FileMoves.h"
 #include "core/SongDisposal.h"
+#include "core/SongRestore.h"
 
 namespace vaskord {
 

@@ -1,3 +1,7 @@
+// The candidate query as text: the checks of what the operator set, in the
+// order the window shows them, and the SQL that selects the rarely requested
+// songs. Every piece written into the SQL is checked or quoted here first.
+
 #include "core/SongQuery.h"
 
 #include <algorithm>
@@ -9,9 +13,6 @@ using namespace Qt::StringLiterals;
 namespace vaskord {
 
 namespace {
-
-constexpr int kMinShowCount = 1;
-constexpr int kMaxShowCount = 1000;
 
 // A text criterion: its box, its prompt and the clause it adds around the pattern.
 struct TextCriterion {
@@ -114,15 +115,32 @@ QString songsByRequestsSql(const QString& countText, const QString& criteriaClau
     return parts.join(QString());
 }
 
-CandidateQueryPlan planSongsByRequestsQuery(const QueryInput& input) {
-    CandidateQueryPlan plan = planCandidateQuery(input);
-    if (plan.prompt.isEmpty()) {
-        plan.sql = songsByRequestsSql(input.countText, buildCriteriaText(input).clauses);
+bool isRequestCountText(const QString& text) {
+    // Leading zeros may stand in the box's text; a text this long is no
+    // threshold either way, and the sum below cannot overflow.
+    constexpr qsizetype kLongest = 8;
+    if (text.isEmpty() || text.size() > kLongest) {
+        return false;
     }
-    return plan;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value >= kMinRequestCount && value <= kMaxRequestCount;
 }
 
-CandidateQueryPlan planCandidateQuery(const QueryInput& input) {
+QString requestCountPrompt() {
+    return u"点播量必须是 %1 到 %2 之间的整数!"_s.arg(kMinRequestCount).arg(kMaxRequestCount);
+}
+
+namespace {
+
+// The checks and the criteria of both plans; the threshold may be left empty
+// only when `countOptional`.
+CandidateQueryPlan planQuery(const QueryInput& input, bool countOptional) {
     CandidateQueryPlan plan;
     if (input.libraryPath.isEmpty()) {
         plan.prompt = QString::fromUtf8(kPromptNoLibrary);
@@ -148,10 +166,25 @@ CandidateQueryPlan planCandidateQuery(const QueryInput& input) {
         plan.prompt = criteria.prompt;
         return plan;
     }
+    if (!(countOptional && input.countText.isEmpty()) && !isRequestCountText(input.countText)) {
+        plan.prompt = requestCountPrompt();
+        return plan;
+    }
     plan.limit = input.anyShowCount ? std::max(input.showCount, kMinShowCount)
                                     : std::clamp(input.showCount, kMinShowCount, kMaxShowCount);
-    plan.sql = candidateSql(input.countText, criteria.clauses);
+    plan.sql = countOptional ? songsByRequestsSql(input.countText, criteria.clauses)
+                             : candidateSql(input.countText, criteria.clauses);
     return plan;
+}
+
+}  // namespace
+
+CandidateQueryPlan planCandidateQuery(const QueryInput& input) {
+    return planQuery(input, false);
+}
+
+CandidateQueryPlan planSongsByRequestsQuery(const QueryInput& input) {
+    return planQuery(input, true);
 }
 
 }  // namespace vaskord

@@ -14,13 +14,29 @@ inline constexpr char kPromptEmptySongNo[] = "歌曲编号不能为空!";
 inline constexpr char kPromptEmptySongName[] = "歌曲名称不能为空!";
 inline constexpr char kPromptEmptySinger[] = "歌星姓名不能为空!";
 
+// The bounds of the request-count threshold and of the result limit: the
+// boxes of the window and the words of the command line hold these, and the
+// plan refuses a threshold outside them.
+inline constexpr int kMinRequestCount = 1;
+inline constexpr int kMaxRequestCount = 100;
+inline constexpr int kMinShowCount = 1;
+inline constexpr int kMaxShowCount = 1000;
+
+// Whether `text` is a request-count threshold: decimal digits alone, naming a
+// whole number from kMinRequestCount to kMaxRequestCount. The plan writes the
+// text into the SQL as given, so nothing else may pass.
+bool isRequestCountText(const QString& text);
+
+// The prompt for a threshold that is not one.
+QString requestCountPrompt();
+
 // What the operator set for one candidate query, read off the window or the
 // command line.
 struct QueryInput {
     QString libraryPath;      // the library file box, as shown
     QStringList folderLines;  // the folder memo, one folder per line
     QString countText;        // the request-count threshold exactly as its box shows it
-    int showCount = 100;      // the result limit, 1 to 1000 in the window
+    int showCount = 100;      // the result limit, kMinShowCount to kMaxShowCount in the window
     // The command line lists any number of songs: a cleanup of 50,000 files
     // is one run there, not fifty.
     bool anyShowCount = false;
@@ -47,7 +63,7 @@ struct CandidateQueryPlan {
 };
 
 // Checks library, folders and the ticked criteria in the order the operator
-// sees them and composes the candidate SQL.
+// sees them, then the threshold, and composes the candidate SQL.
 CandidateQueryPlan planCandidateQuery(const QueryInput& input);
 
 // The optional criteria clauses, each beginning with " and ". Sets prompt and
@@ -71,7 +87,7 @@ QString candidateSql(const QString& countText, const QString& criteriaClauses);
 QString songsByRequestsSql(const QString& countText, const QString& criteriaClauses);
 
 // planCandidateQuery with the SQL of songsByRequestsSql: the same checks of
-// library, folders and criteria, the request count optional.
+// library, folders and criteria, the request count optional (empty: none).
 CandidateQueryPlan planSongsByRequestsQuery(const QueryInput& input);
 
 }  // namespace vaskord

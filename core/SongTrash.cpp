@@ -565,17 +565,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
     });
     RestoreCounts counts;
     auto count = [&](const RestoredSong& song) {
-        switch (song.result) {
-            case RestoredSong::Result::Restored:
-                ++counts.restored;
-                break;
-            case RestoredSong::Result::AlreadyInPlace:
-                ++counts.inPlace;
-                break;
-            case RestoredSong::Result::Failed:
-                ++counts.failed;
-                break;
-        }
+        counts.add(song);
         report(song);
     };
     std::set<size_t> done;

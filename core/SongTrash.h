@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "core/SongDisposal.h"
+#include "core/SongRestore.h"
 
 namespace vaskord {
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCompleter>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
@@ -9,6 +10,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +143,12 @@ QList<TextRecorder::Run> paintedText(QWidget* widget) {
     TextCanvas canvas(widget->size());
     widget->render(&canvas);
     return canvas.runs();
+}
+
+// Whether the long operations' hand pointer is the application's cursor now.
+bool handCursorShown() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr && cursor->shape() == Qt::PointingHandCursor;
 }
 
 // A window on a fresh connection, with the folder chooser answering from a list.
@@ -1018,7 +1026,7 @@ private slots:
                      QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
         QCOMPARE(w.frm.lvSong->topLevelItemCount(), 0);
         QCOMPARE(w.frm.windowTitle(), u"请耐心等待,正在查询符合条件的曲库记录..."_s);
-        QVERIFY(vaskord::handCursorShown());
+        QVERIFY(handCursorShown());
 
         w.frm.btnQuery->click();  // fails again: the override cursor must not stack
         w.chooseLibrary(kFixtures + u"/songs-edge.mdb"_s);
@@ -1196,7 +1204,7 @@ private slots:
         QVERIFY(QFile::remove(folder.file(u"13007"_s)));
         const auto previous = vaskord::setMessageBoxFunction(
             [&](const QString& caption, const QString& text, int flags) {
-                handDuringPrompt = vaskord::handCursorShown();
+                handDuringPrompt = handCursorShown();
                 recorder.boxes.append({caption, text, flags});
                 return int(vaskord::IdOk);
             });
@@ -1256,6 +1264,31 @@ private slots:
         QCOMPARE(songCodes(w.frm.lvSong), QStringList{u"13008"_s});
         QVERIFY(QFile::exists(folder.file(u"13008"_s)));
         QVERIFY(!QFile::exists(folder.file(u"13001"_s)));
+    }
+
+    // The song folder is renamed after the query and another one takes its
+    // name: the deletion takes the file the operator was shown, in the
+    // folder the query searched, and leaves the newcomer's alone.
+    void deleteInTheFolderTheQuerySearched() {
+        MessageBoxRecorder recorder;
+        Window w;
+        SongFolder folder(kListedCodes);
+        queryEdgeLibrary(w, folder);
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        const QString shown = folder.path + u"-旧"_s;
+        QVERIFY(QDir().rename(folder.path, shown));
+        QVERIFY(QDir().mkpath(folder.path));
+        QFile newcomer(folder.file(u"13008"_s));
+        QVERIFY(newcomer.open(QIODevice::WriteOnly));
+        newcomer.close();
+
+        w.frm.lvSong->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        w.frm.btnDeleteSong->click();
+        QCOMPARE(recorder.boxes.size(), 2);
+        QCOMPARE(recorder.boxes[1].text,
+                 u" 已选中数量:1 删除歌曲 成功数量:1 失败数量:0 异常数量:0"_s);
+        QVERIFY(!QFile::exists(shown + u"/13008.mpg"_s));
+        QVERIFY(QFile::exists(folder.file(u"13008"_s)));
     }
 
     // Nothing is kept between runs: opening both dialogs leaves the home

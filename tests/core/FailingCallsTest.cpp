@@ -18,6 +18,7 @@
 #include "core/SongFiles.h"
 #include "core/SongMove.h"
 #include "core/SongTrash.h"
+#include "tests/support/DeleteSongFile.h"
 #include "tests/support/ScratchMount.h"
 
 using namespace Qt::StringLiterals;
@@ -53,7 +54,7 @@ TEST(FailingUnlink, RefusedUnlinkIsNoDeletion) {
     ASSERT_TRUE(t.isValid());
     t.file(u"歌曲/10023.mpg"_s, kSong);
     const FailingCalls readOnlyDisk("unlinkat", EROFS, "/歌曲/10023.mpg");
-    EXPECT_FALSE(vaskord::deleteSongFile(t.path(u"歌曲/10023.mpg"_s)));
+    EXPECT_FALSE(vaskord::test::deleteSongFile(t.path(u"歌曲/10023.mpg"_s)));
     EXPECT_EQ(contentOf(t.path(u"歌曲/10023.mpg"_s)), kSong);
 }
 

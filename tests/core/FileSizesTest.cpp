@@ -97,20 +97,6 @@ TEST(Totals, GroupDigitsWhateverTheLocaleAndNameTheUnit) {
     EXPECT_EQ(vaskord::groupedNumber(-1000), u"-1,000"_s);
 }
 
-TEST(SongFileSize, CountsWhatTheLookupFinds) {
-    TempTree t;
-    ASSERT_TRUE(t.isValid());
-    t.file(u"歌曲/10023.mpg"_s, QByteArray(5000, 'x'));
-    t.link(u"歌曲/10024.mpg"_s, t.path(u"歌曲/10023.mpg"_s));
-    t.folder(u"歌曲/10025.mpg"_s);
-    EXPECT_EQ(vaskord::songFileSize(t.path(u"歌曲/10023.mpg"_s)), 5000);
-    EXPECT_EQ(vaskord::songFileSize(t.path(u"歌曲/10024.mpg"_s)), 5000)
-        << "a link counts as its target";
-    EXPECT_EQ(vaskord::songFileSize(t.path(u"歌曲/10025.mpg"_s)), -1) << "a folder is no file";
-    EXPECT_EQ(vaskord::songFileSize(t.path(u"歌曲/10026.mpg"_s)), -1);
-    EXPECT_EQ(vaskord::songFileSize(QString()), -1);
-}
-
 // Every row ticked; the paths are the listing's.
 class AllTicked final : public vaskord::TickedRows {
 public:

@@ -9,6 +9,7 @@
 #include "TempTree.h"
 #include "core/SongDeletion.h"
 #include "core/SongFiles.h"
+#include "tests/support/DeleteSongFile.h"
 #include "tests/support/Unprivileged.h"
 
 using namespace Qt::StringLiterals;
@@ -259,7 +260,7 @@ TEST_P(DeleteSongFileTest, RemovesOnlyAWritableFileOrALinkToOne) {
         t.file(u"target/歌.mpg"_s);
         const QString relative = c.make(t);
 
-        EXPECT_EQ(vaskord::deleteSongFile(relative.isEmpty() ? QString() : t.path(relative)),
+        EXPECT_EQ(vaskord::test::deleteSongFile(relative.isEmpty() ? QString() : t.path(relative)),
                   c.deleted);
         if (!relative.isEmpty()) {
             EXPECT_EQ(t.holds(relative), !c.deleted);

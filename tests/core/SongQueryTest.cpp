@@ -217,6 +217,70 @@ const PlanCase kPlanCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, PlanTest, testing::ValuesIn(kPlanCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A threshold text a caller of the core passes: it goes into the SQL as
+// given, so only a number within the box's range may pass.
+struct CountCase {
+    const char* name;
+    QString text;
+    bool accepted;
+};
+
+void PrintTo(const CountCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CountTextTest : public testing::TestWithParam<CountCase> {};
+
+TEST_P(CountTextTest, OnlyANumberInRangeReachesTheSql) {
+    const CountCase& c = GetParam();
+    QueryInput in = validInput();
+    in.countText = c.text;
+    in.singer = true;
+    for (const auto& plan : {vaskord::planCandidateQuery, vaskord::planSongsByRequestsQuery}) {
+        const CandidateQueryPlan planned = plan(in);
+        if (c.accepted) {
+            EXPECT_EQ(planned.prompt, QString());
+            EXPECT_TRUE(planned.sql.contains(u"S_COUNT<"_s + c.text + u" and ( S_Singer1"_s));
+        } else {
+            EXPECT_EQ(planned.prompt, u"点播量必须是 1 到 100 之间的整数!"_s);
+            EXPECT_EQ(planned.sql, QString());
+        }
+    }
+}
+
+const CountCase kCountCases[] = {
+    {"Lowest", u"1"_s, true},
+    {"Highest", u"100"_s, true},
+    {"LeadingZerosAsShown", u"007"_s, true},
+    {"OrClauseWidensTheQuery", u"100 or S_COUNT>=0"_s, false},
+    {"ClosingParenthesisAndUnion", u"3) union select * from Ok_Song where (1=1"_s, false},
+    {"QuoteAndComment", u"3' --"_s, false},
+    {"StatementAfterSemicolon", u"3;drop table Ok_Song"_s, false},
+    {"Zero", u"0"_s, false},
+    {"AboveTheBox", u"101"_s, false},
+    {"Negative", u"-1"_s, false},
+    {"Sign", u"+5"_s, false},
+    {"Fraction", u"2.5"_s, false},
+    {"Exponent", u"1e2"_s, false},
+    {"Blank", u" 3"_s, false},
+    {"FullWidthDigits", u"３"_s, false},
+    {"ChineseNumeral", u"三"_s, false},
+    {"NulInside", u"3\0 or 1=1"_s, false},
+    {"LongerThanAnyInt", u"99999999999999999999"_s, false},
+    {"ZerosBeforeTooMuch", u"000000101"_s, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, CountTextTest, testing::ValuesIn(kCountCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CountText, EmptyMeansNoBoundOnlyForSongsByRequests) {
+    QueryInput in = validInput();
+    in.countText.clear();
+    EXPECT_EQ(vaskord::planCandidateQuery(in).prompt, u"点播量必须是 1 到 100 之间的整数!"_s);
+    const CandidateQueryPlan plan = vaskord::planSongsByRequestsQuery(in);
+    EXPECT_EQ(plan.prompt, QString());
+    EXPECT_FALSE(plan.sql.contains(u"S_COUNT<"_s));
+}
+
 TEST(TrimBlanksAndControls, RemovesOnlyCodesUpToBlank) {
     const struct {
         const char* name;

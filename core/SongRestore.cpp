@@ -1,0 +1,51 @@
+// Putting a song file back where it was taken from: the one move back that
+// the keeping folder and the trash share, never over a file that stands there
+// now, and the counts and summary a restore reports.
+
+#include "core/SongRestore.h"
+
+#include "core/FileMoves.h"
+#include "core/SafetyRules.h"
+
+using namespace Qt::StringLiterals;
+
+namespace vaskord {
+
+void RestoreCounts::add(const RestoredSong& song) {
+    switch (song.result) {
+        case RestoredSong::Result::Restored:
+            ++restored;
+            return;
+        case RestoredSong::Result::AlreadyInPlace:
+            ++inPlace;
+            return;
+        case RestoredSong::Result::Failed:
+            ++failed;
+            return;
+    }
+}
+
+QString restoreSummary(const RestoreCounts& counts) {
+    return u" 恢复歌曲文件 成功数量:"_s + QString::number(counts.restored) + u" 失败数量:"_s +
+           QString::number(counts.failed) + u" 已在原处数量:"_s + QString::number(counts.inPlace);
+}
+
+bool moveBack(int keptFolder, const std::string& keptName, const struct stat& kept,
+              int originalFolder, const std::string& originalName, RestoredSong& song) {
+    int error = 0;
+    switch (files::moveFileAt(
+        keptFolder, keptName, kept, originalFolder, originalName, [] {}, &error)) {
+        case files::MoveResult::Moved:
+            song.result = RestoredSong::Result::Restored;
+            return true;
+        case files::MoveResult::Clash:
+            song.reason = u"原处已有同名文件, 未覆盖"_s;
+            return false;
+        case files::MoveResult::Failed:
+            song.reason = systemErrorText(error);
+            return false;
+    }
+    return false;
+}
+
+}  // namespace vaskord
