@@ -1,6 +1,6 @@
 #include "cli/JsonLine.h"
 
-#include "data/JsonText.h"
+#include "cli/JsonText.h"
 
 namespace vaskord::cli {
 
@@ -11,10 +11,10 @@ void appendJsonLine(std::string& out, const QList<JsonField>& fields) {
             out += ',';
         }
         const QString& key = fields[i].first;
-        data::appendJsonString(
-            out, {reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size())});
+        appendJsonString(out,
+                         {reinterpret_cast<const char16_t*>(key.utf16()), std::size_t(key.size())});
         out += ':';
-        data::appendJsonValue(out, fields[i].second);
+        appendJsonValue(out, fields[i].second);
     }
     out += "}\n";
 }

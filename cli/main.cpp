@@ -15,6 +15,7 @@
 #include "base/StandardStreams.h"
 #include "cli/CommandLine.h"
 #include "cli/JsonLine.h"
+#include "cli/JsonRows.h"
 #include "cli/SongDiskText.h"
 #include "cli/SongRows.h"
 #include "core/CleanupRun.h"
@@ -96,8 +97,9 @@ int runSql(const Invocation& invocation) {
     constexpr std::size_t kWriteAt = std::size_t(256) << 10;
     std::string out;
     out.reserve(kWriteAt + 64 * 1024);
+    const JsonRowWriter json(query.rows());
     for (; !query.atEnd(); query.next()) {
-        query.appendJsonLine(out);
+        json.append(query.rows().current, out);
         if (out.size() >= kWriteAt) {
             writeOut(out);
             out.clear();

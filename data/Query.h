@@ -53,9 +53,9 @@ public:
     // The same, into `text`: a caller that keeps `text` from row to row lets
     // its storage be reused instead of allocating a string per row.
     void readFieldText(const QString& column, QString& text) const;
-    // The current row's selected fields as one JSON object and a line feed,
-    // appended to `out`: the same text JsonText.h gives for value() of each.
-    void appendJsonLine(std::string& out) const;
+    // The rows of the open query, for a caller that writes them all; the
+    // current row is rows().current. Throws DatabaseError unless open.
+    const ResultSet& rows() const;
 
 private:
     // Throws unless the query is open, on a row, and selects the column.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/JsonRows.h"
 #include "data/Connection.h"
 #include "data/Value.h"
 #include "data/access/Database.h"
@@ -41,12 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int columns = int(rows->columnNames().size());
         std::string json;
         QString text;
+        const vaskord::cli::JsonRowWriter writer(*rows);
         for (std::size_t row = 0; row < rows->size(); ++row) {
             for (int column = 0; column < columns; ++column) {
                 displayText(rows->value(row, column));
                 rows->readFieldText(row, column, text);
             }
-            rows->appendJsonLine(row, json);
+            writer.append(row, json);
         }
     } catch (const DatabaseError&) {
     }

@@ -20,6 +20,7 @@
 
 #include "data/Errors.h"
 #include "data/access/Database.h"
+#include "data/access/FieldValues.h"
 #include "data/access/LittleEndian.h"
 
 namespace vaskord::data {
@@ -28,30 +29,6 @@ namespace {
 
 QString folded(const QString& name) {
     return name.toCaseFolded();
-}
-
-ValueClass classOf(int type) {
-    switch (type) {
-        case MDB_BOOL:
-        case MDB_BYTE:
-        case MDB_INT:
-        case MDB_LONGINT:
-        case MDB_MONEY:
-        case MDB_FLOAT:
-        case MDB_DOUBLE:
-        case MDB_NUMERIC:
-        case MDB_COMPLEX:
-        case kTypeBigInt:
-            return ValueClass::Number;
-        case MDB_DATETIME:
-        case kTypeExtendedDate:
-            return ValueClass::Date;
-        case MDB_TEXT:
-        case MDB_MEMO:
-            return ValueClass::Text;
-        default:
-            return ValueClass::Other;
-    }
 }
 
 // Extended column flags (Jet 4 and later): a calculated column.
@@ -88,10 +65,54 @@ int Table::columnIndex(const QString& wanted) const {
     return -1;
 }
 
-// A table's columns and data pages, through libmdb's reading of the table
-// definition. Page numbers beyond the file mean the file was cut short.
-std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32_t definitionPage) {
-    auto* mdb = static_cast<MdbHandle*>(m_mdb.get());
+namespace {
+
+// libmdb leaves out the column flags and reads precision and scale into
+// fields named the other way round; both come from the descriptors of the
+// definition's bytes, here by column number.
+std::map<int, const std::uint8_t*> columnDescriptors(const std::string& definition,
+                                                     const MdbTableDef& def, bool jet3) {
+    const std::size_t descriptorSize = jet3 ? 18 : 25;
+    const std::size_t firstDescriptor =
+        (jet3 ? 43 : 63) + std::size_t(def.num_real_idxs) * (jet3 ? 8 : 12);
+    std::map<int, const std::uint8_t*> descriptors;
+    for (std::size_t i = 0; i < def.num_cols; ++i) {
+        const std::size_t at = firstDescriptor + i * descriptorSize;
+        if (at + descriptorSize > definition.size()) {
+            break;
+        }
+        const auto* d = reinterpret_cast<const std::uint8_t*>(definition.data()) + at;
+        descriptors.emplace(d[jet3 ? 1 : 5], d);
+    }
+    return descriptors;
+}
+
+Column columnOf(const MdbColumn& col, const std::uint8_t* descriptor, bool jet3) {
+    Column column;
+    column.name = QString::fromUtf8(col.name);
+    column.type = col.col_type;
+    column.number = col.col_num;
+    column.varColumn = int(col.var_col_num);
+    column.fixedOffset = col.fixed_offset;
+    column.size = col.col_size;
+    column.fixed = col.is_fixed != 0;
+    column.precision = descriptor[jet3 ? 9 : 11];
+    column.scale = descriptor[jet3 ? 10 : 12];
+    column.calculated = !jet3 && (descriptor[16] & kCalculatedFlags) != 0;
+    if (column.calculated && column.type == MDB_TEXT && column.size == 0) {
+        column.type = MDB_MEMO;
+    }
+    const StoredType& stored = storedType(column.type);
+    column.valueClass = stored.valueClass;
+    column.form = stored.form;
+    return column;
+}
+
+}  // namespace
+
+// The definition page and the usage map's pages lie within the file; a page
+// beyond it means the file was cut short.
+void Database::checkDefinitionPage(const QString& name, std::uint32_t definitionPage) const {
     if (definitionPage == 0 || definitionPage >= pageCount()) {
         openFailed(
             QStringLiteral("文件不完整(可能已被截断),表 '%1' 的定义页超出文件末尾").arg(name),
@@ -99,16 +120,40 @@ std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32
     }
     // The usage map (and the free-space map after it) are rows elsewhere;
     // libmdb passes over a map it cannot find as if the table were empty.
-    {
-        const std::uint8_t* first = m_bytes.data + std::size_t(definitionPage) * m_pageSize;
-        const std::uint32_t mapAt = mdb->fmt->tab_usage_map_offset;
-        if (mapAt + 8 <= m_pageSize && ((u32(first + mapAt) >> 8) >= pageCount() ||
-                                        (u32(first + mapAt + 4) >> 8) >= pageCount())) {
-            openFailed(
-                QStringLiteral("文件不完整(可能已被截断),表 '%1' 的页面表超出文件末尾").arg(name),
-                m_path);
-        }
+    const std::uint32_t mapAt = static_cast<MdbHandle*>(m_mdb.get())->fmt->tab_usage_map_offset;
+    const std::uint8_t* first = m_bytes.data + std::size_t(definitionPage) * m_pageSize;
+    if (mapAt + 8 <= m_pageSize && ((u32(first + mapAt) >> 8) >= pageCount() ||
+                                    (u32(first + mapAt + 4) >> 8) >= pageCount())) {
+        openFailed(
+            QStringLiteral("文件不完整(可能已被截断),表 '%1' 的页面表超出文件末尾").arg(name),
+            m_path);
     }
+}
+
+// Fewer rows on the table's pages than its definition counts: pages are
+// missing, and reading on would give a short list as if it were whole.
+void Database::checkRowCount(const Table& table) const {
+    std::size_t found = 0;
+    std::vector<RowLocation> rows;
+    for (const std::uint32_t page : table.dataPages) {
+        rows.clear();
+        rowsOfPage(table, page, rows);
+        found += rows.size();
+    }
+    if (found < table.rowCount) {
+        openFailed(QStringLiteral("文件不完整或已损坏,表 '%1' 记录有 %2 行,只找到 %3 行")
+                       .arg(table.name)
+                       .arg(table.rowCount)
+                       .arg(found),
+                   m_path);
+    }
+}
+
+// A table's columns and data pages, through libmdb's reading of the table
+// definition. Page numbers beyond the file mean the file was cut short.
+std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32_t definitionPage) {
+    auto* mdb = static_cast<MdbHandle*>(m_mdb.get());
+    checkDefinitionPage(name, definitionPage);
     // libmdb wants a catalog entry; one without properties keeps it from
     // parsing property blobs, which it cannot do safely on a damaged file.
     MdbCatalogEntry entry{};
@@ -135,44 +180,17 @@ std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32
     table->name = name;
     table->definitionPage = definitionPage;
     table->rowCount = def->num_rows;
+    // The descriptors point into these bytes.
     const std::string definition = definitionBytes(definitionPage);
-    // libmdb leaves out the column flags and reads precision and scale into
-    // fields named the other way round; both come from the descriptors here.
-    const bool jet3 = m_jet3;
-    const std::size_t descriptorSize = jet3 ? 18 : 25;
-    const std::size_t firstDescriptor =
-        (jet3 ? 43 : 63) + std::size_t(def->num_real_idxs) * (jet3 ? 8 : 12);
-    std::map<int, const std::uint8_t*> descriptors;  // by column number
-    for (std::size_t i = 0; i < def->num_cols; ++i) {
-        const std::size_t at = firstDescriptor + i * descriptorSize;
-        if (at + descriptorSize > definition.size()) {
-            break;
-        }
-        const auto* d = reinterpret_cast<const std::uint8_t*>(definition.data()) + at;
-        descriptors.emplace(d[jet3 ? 1 : 5], d);
-    }
+    const std::map<int, const std::uint8_t*> descriptors =
+        columnDescriptors(definition, *def, m_jet3);
     for (guint c = 0; c < def->columns->len; ++c) {
-        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
+        const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
         const auto found = descriptors.find(col->col_num);
         if (found == descriptors.end()) {
             openFailed(QStringLiteral("文件已损坏,表 '%1' 的定义无法读取").arg(name), m_path);
         }
-        const std::uint8_t* descriptor = found->second;
-        Column column;
-        column.name = QString::fromUtf8(col->name);
-        column.type = col->col_type;
-        column.number = col->col_num;
-        column.varColumn = int(col->var_col_num);
-        column.fixedOffset = col->fixed_offset;
-        column.size = col->col_size;
-        column.fixed = col->is_fixed != 0;
-        column.precision = descriptor[jet3 ? 9 : 11];
-        column.scale = descriptor[jet3 ? 10 : 12];
-        column.calculated = !jet3 && (descriptor[16] & kCalculatedFlags) != 0;
-        if (column.calculated && column.type == MDB_TEXT && column.size == 0) {
-            column.type = MDB_MEMO;
-        }
-        column.valueClass = classOf(column.type);
+        Column column = columnOf(*col, found->second, m_jet3);
         table->hasVariableColumns = table->hasVariableColumns || !column.fixed;
         table->columns.push_back(std::move(column));
     }
@@ -196,22 +214,7 @@ std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32
             previous = next;
         }
     }
-    // Fewer rows on the table's pages than its definition counts: pages are
-    // missing, and reading on would give a short list as if it were whole.
-    std::size_t found = 0;
-    std::vector<RowLocation> rows;
-    for (const std::uint32_t page : table->dataPages) {
-        rows.clear();
-        rowsOfPage(*table, page, rows);
-        found += rows.size();
-    }
-    if (found < table->rowCount) {
-        openFailed(QStringLiteral("文件不完整或已损坏,表 '%1' 记录有 %2 行,只找到 %3 行")
-                       .arg(name)
-                       .arg(table->rowCount)
-                       .arg(found),
-                   m_path);
-    }
+    checkRowCount(*table);
     return table;
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// The open library file: its bytes, read once into private memory, its
+// pages, the tables its catalog lists, and the decoding of text and memo
+// fields. Every other part of the reader reaches the file through here.
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -89,6 +93,8 @@ private:
     void load();
     void loadCatalog();
     std::string definitionBytes(std::uint32_t definitionPage) const;
+    void checkDefinitionPage(const QString& name, std::uint32_t definitionPage) const;
+    void checkRowCount(const Table& table) const;
     std::unique_ptr<Table> readDefinition(const QString& name, std::uint32_t definitionPage);
 
     // The file's bytes in private anonymous memory: a copy, so nothing done

@@ -39,33 +39,6 @@ constexpr double kDaysFromYearOneTo1899 = 693593;  // 0001-01-01 to 1899-12-30
 
 }  // namespace
 
-// Bytes a fixed value of the type needs; a field shorter than that is damage.
-std::uint32_t storedSize(int type) {
-    switch (type) {
-        case MDB_BYTE:
-            return 1;
-        case MDB_INT:
-            return 2;
-        case MDB_LONGINT:
-        case MDB_FLOAT:
-        case MDB_COMPLEX:
-            return 4;
-        case MDB_MONEY:
-        case MDB_DOUBLE:
-        case MDB_DATETIME:
-        case kTypeBigInt:
-            return 8;
-        case MDB_REPID:
-            return 16;
-        case MDB_NUMERIC:
-            return 17;
-        case kTypeExtendedDate:
-            return kExtendedDateSize;
-        default:
-            return 0;
-    }
-}
-
 namespace {
 
 // Decimal column: a sign byte, then a 128-bit magnitude as four little-endian
@@ -118,6 +91,69 @@ QString guidText(const std::uint8_t* p) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- types
+
+namespace {
+
+template <typename T>
+std::int64_t wholeOf(const std::uint8_t* p) {
+    return std::int64_t(readRaw<T>(p));
+}
+
+template <typename T>
+double realOf(const std::uint8_t* p, int) {
+    return double(readRaw<T>(p));
+}
+
+double currencyOf(const std::uint8_t* p, int) {
+    return double(readRaw<std::int64_t>(p)) / 10000.0;
+}
+
+// Every stored type the reader decodes, by code. A Yes/No has no bytes; a
+// Replication ID (GUID) is 16 bytes; the complex column of Access 2007 (an
+// attachment or a list of values) stores the 32-bit id of its values.
+constexpr StoredType kStoredTypes[] = {
+    {MDB_BOOL, 0, ValueClass::Number, FieldForm::YesNo, nullptr, nullptr},
+    {MDB_BYTE, 1, ValueClass::Number, FieldForm::Whole, wholeOf<std::uint8_t>, nullptr},
+    {MDB_INT, 2, ValueClass::Number, FieldForm::Whole, wholeOf<std::int16_t>, nullptr},
+    {MDB_LONGINT, 4, ValueClass::Number, FieldForm::Whole, wholeOf<std::int32_t>, nullptr},
+    {MDB_MONEY, 8, ValueClass::Number, FieldForm::Currency, nullptr, currencyOf},
+    {MDB_FLOAT, 4, ValueClass::Number, FieldForm::Real, nullptr, realOf<float>},
+    {MDB_DOUBLE, 8, ValueClass::Number, FieldForm::Real, nullptr, realOf<double>},
+    {MDB_DATETIME, 8, ValueClass::Date, FieldForm::Date, nullptr, nullptr},
+    {MDB_BINARY, 0, ValueClass::Other, FieldForm::Bytes, nullptr, nullptr},
+    {MDB_TEXT, 0, ValueClass::Text, FieldForm::Text, nullptr, nullptr},
+    {MDB_OLE, 0, ValueClass::Other, FieldForm::Ole, nullptr, nullptr},
+    {MDB_MEMO, 0, ValueClass::Text, FieldForm::Memo, nullptr, nullptr},
+    {MDB_REPID, 16, ValueClass::Other, FieldForm::Guid, nullptr, nullptr},
+    {MDB_NUMERIC, 17, ValueClass::Number, FieldForm::Real, nullptr, numericValue},
+    {MDB_COMPLEX, 4, ValueClass::Number, FieldForm::Whole, wholeOf<std::int32_t>, nullptr},
+    {kTypeBigInt, 8, ValueClass::Number, FieldForm::Whole, wholeOf<std::int64_t>, nullptr},
+    {kTypeExtendedDate, kExtendedDateSize, ValueClass::Date, FieldForm::Date, nullptr, nullptr},
+};
+
+// The rows above by code, for a lookup per field.
+struct StoredTypeIndex {
+    static constexpr int kCodes = 0x20;
+    StoredType byCode[kCodes] = {};
+    constexpr StoredTypeIndex() {
+        for (int code = 0; code < kCodes; ++code) {
+            byCode[code].code = code;
+        }
+        for (const StoredType& type : kStoredTypes) {
+            byCode[type.code] = type;
+        }
+    }
+};
+constexpr StoredTypeIndex kStoredTypeIndex;
+
+}  // namespace
+
+const StoredType& storedType(int code) {
+    static const StoredType kUnknown{};
+    return code >= 0 && code < StoredTypeIndex::kCodes ? kStoredTypeIndex.byCode[code] : kUnknown;
+}
 
 // ---------------------------------------------------------------- values
 
@@ -349,7 +385,7 @@ double dateNumber(const Column& column, FieldBytes field) {
 }
 
 double numberValue(const RowReader& row, const Column& column, FieldBytes field) {
-    if (column.type == MDB_BOOL) {
+    if (column.form == FieldForm::YesNo) {
         return row.boolValue(column) ? -1.0 : 0.0;
     }
     if (isCalculatedYesNo(column, field)) {
@@ -358,35 +394,22 @@ double numberValue(const RowReader& row, const Column& column, FieldBytes field)
     if (isCalculatedDecimal(column, field)) {
         return calculatedNumericValue(field.data, field.length);
     }
-    if (field.length < storedSize(column.type)) {
+    const StoredType& type = storedType(column.type);
+    if (field.length < type.size) {
         raise(QStringLiteral("数据库文件已损坏:列 '%1' 的值无法读取。").arg(column.name));
     }
-    const std::uint8_t* p = field.data;
-    switch (column.type) {
-        case MDB_BYTE:
-            return p[0];
-        case MDB_INT:
-            return readRaw<std::int16_t>(p);
-        case MDB_LONGINT:
-        case MDB_COMPLEX:
-            return readRaw<std::int32_t>(p);
-        case MDB_MONEY:
-            return double(readRaw<std::int64_t>(p)) / 10000.0;
-        case MDB_FLOAT:
-            return readRaw<float>(p);
-        case MDB_DOUBLE:
-            return readRaw<double>(p);
-        case MDB_NUMERIC:
-            return numericValue(p, column.scale);
-        case kTypeBigInt:
-            return double(readRaw<std::int64_t>(p));
-        default:
-            return 0;
+    if (type.whole != nullptr) {
+        return double(type.whole(field.data));
     }
+    return type.real != nullptr ? type.real(field.data, column.scale) : 0;
+}
+
+std::int64_t wholeValue(const Column& column, FieldBytes field) {
+    return storedType(column.type).whole(field.data);
 }
 
 Value Database::value(const RowReader& row, const Column& column) const {
-    if (column.type == MDB_BOOL) {
+    if (column.form == FieldForm::YesNo) {
         return row.boolValue(column);
     }
     const FieldBytes field = row.field(column);
@@ -399,45 +422,37 @@ Value Database::value(const RowReader& row, const Column& column) const {
     if (isCalculatedDecimal(column, field)) {
         return numberValue(row, column, field);
     }
-    if (field.length < storedSize(column.type)) {
+    const StoredType& type = storedType(column.type);
+    if (field.length < type.size) {
         raise(
             QStringLiteral("数据库文件已损坏:列 '%1' 的值无法读取(%2)。").arg(column.name, m_path));
     }
     const std::uint8_t* p = field.data;
-    switch (column.type) {
-        case MDB_BYTE:
-            return qint64(p[0]);
-        case MDB_INT:
-            return qint64(readRaw<std::int16_t>(p));
-        case MDB_LONGINT:
-        case MDB_COMPLEX:
-            return qint64(readRaw<std::int32_t>(p));
-        case MDB_MONEY:
-        case MDB_FLOAT:
-        case MDB_DOUBLE:
-        case MDB_NUMERIC:
-            return numberValue(row, column, field);
-        case kTypeBigInt:
-            return qint64(readRaw<std::int64_t>(p));
-        case MDB_DATETIME:
-        case kTypeExtendedDate:
+    switch (type.form) {
+        case FieldForm::Whole:
+            return qint64(type.whole(p));
+        case FieldForm::Currency:
+        case FieldForm::Real:
+            return type.real(p, column.scale);
+        case FieldForm::Date:
             return dateFromLinear(dateNumber(column, field));
-        case MDB_TEXT:
+        case FieldForm::Text:
             return decodeText(p, field.length);
-        case MDB_MEMO: {
+        case FieldForm::Memo: {
             std::u16string text;
             readMemoInto(column, field, text);
             return textOf(text);
         }
-        case MDB_REPID:
+        case FieldForm::Guid:
             return guidText(p);
-        case MDB_OLE:
+        case FieldForm::Ole:
             return QStringLiteral("长二进制数据");
-        default:
-            return QStringLiteral("0x") +
-                   QString::fromLatin1(
-                       QByteArray(reinterpret_cast<const char*>(p), field.length).toHex());
+        case FieldForm::YesNo:
+        case FieldForm::Bytes:
+            break;
     }
+    return QStringLiteral("0x") +
+           QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(p), field.length).toHex());
 }
 
 }  // namespace vaskord::data

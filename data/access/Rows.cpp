@@ -16,7 +16,6 @@
 // 256 to the offsets past each 256-byte boundary.
 #include "data/access/Rows.h"
 
-#include <mdbtools.h>
 #include <algorithm>
 #include <cstdint>
 
@@ -206,7 +205,7 @@ FieldBytes RowReader::field(const Column& column) const {
 // A calculated field keeps its result behind a header; a memo's result is
 // unwrapped where its long value is read.
 FieldBytes RowReader::unwrapped(const Column& column, FieldBytes stored) {
-    return column.calculated && column.type != MDB_MEMO ? calculatedValue(stored) : stored;
+    return column.calculated && column.form != FieldForm::Memo ? calculatedValue(stored) : stored;
 }
 
 bool RowReader::boolValue(const Column& column) const {

@@ -1,5 +1,8 @@
 #pragma once
 
+// A row of a data page: where its bytes lie, and the reader that cracks it
+// into fields (Rows.cpp gives the on-disk layout).
+
 #include <cstdint>
 #include <vector>
 

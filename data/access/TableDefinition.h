@@ -1,5 +1,9 @@
 #pragma once
 
+// A table as its definition page describes it, in the form the rest of the
+// reader and the query engine use: names, type codes and where each column
+// sits in a row.
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -9,6 +13,21 @@ namespace vaskord::data {
 // How a column's values compare: numbers (Yes/No as -1/0) and dates as
 // numbers, text and memo as case-folded text; binary columns do not compare.
 enum class ValueClass : std::uint8_t { Number, Date, Text, Other };
+
+// What a field's bytes are read as, once the column's type is known (the
+// table of stored types in FieldValues.cpp gives each type its form).
+enum class FieldForm : std::uint8_t {
+    YesNo,     // no bytes: the null-mask bit
+    Whole,     // a little-endian integer
+    Currency,  // a 64-bit count of ten-thousandths
+    Real,      // a Single, Double or Decimal
+    Date,      // a day count, as a Double or as Date/Time Extended text
+    Text,      // text within the row
+    Memo,      // long text, within the row or on long-value pages
+    Guid,      // 16 bytes shown as {8-4-4-4-12} hex
+    Ole,       // long binary data, never shown
+    Bytes,     // any other type: shown as hex
+};
 
 // Type codes newer than libmdb: Large Number (Access 2016) and Date/Time
 // Extended (Access 2019).
@@ -30,6 +49,7 @@ struct Column {
     // kept as a memo).
     bool calculated = false;
     ValueClass valueClass = ValueClass::Other;
+    FieldForm form = FieldForm::Bytes;
 };
 
 // A table as the query engine needs it: its columns, in table order, and its

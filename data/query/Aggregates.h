@@ -1,5 +1,8 @@
 #pragma once
 
+// The aggregate functions of a grouped query: what each keeps while the rows
+// of a group go by, and the type of what it gives.
+
 #include <QString>
 #include <optional>
 

@@ -6,8 +6,6 @@
 
 #include "data/query/Binder.h"
 
-#include <mdbtools.h>
-
 #include <algorithm>
 #include <functional>
 
@@ -92,29 +90,26 @@ ExprType literalType(const Value& v) {
 }  // namespace
 
 ExprType columnType(const Column& column) {
-    switch (column.valueClass) {
-        case ValueClass::Text:
-            return ExprType::Text;
-        case ValueClass::Date:
+    switch (column.form) {
+        case FieldForm::YesNo:
+            return ExprType::Bool;
+        case FieldForm::Whole:
+            return ExprType::Whole;
+        case FieldForm::Currency:
+            return ExprType::Currency;
+        case FieldForm::Real:
+            return ExprType::Number;
+        case FieldForm::Date:
             return ExprType::Date;
-        case ValueClass::Other:
-            return ExprType::Binary;
-        case ValueClass::Number:
+        case FieldForm::Text:
+        case FieldForm::Memo:
+            return ExprType::Text;
+        case FieldForm::Guid:
+        case FieldForm::Ole:
+        case FieldForm::Bytes:
             break;
     }
-    switch (column.type) {
-        case MDB_BOOL:
-            return ExprType::Bool;
-        case MDB_BYTE:
-        case MDB_INT:
-        case MDB_LONGINT:
-        case kTypeBigInt:
-            return ExprType::Whole;
-        case MDB_MONEY:
-            return ExprType::Currency;
-        default:
-            return ExprType::Number;
-    }
+    return ExprType::Binary;
 }
 
 Binder::Binder(std::shared_ptr<Database> database, std::shared_ptr<const SqlStatement> statement,
@@ -378,30 +373,19 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
             auto b = bind(*expr.args[1], grouped);
             BoundExpr::Kind kind = BoundExpr::Kind::Binary;
             ExprType type = ExprType::Bool;
-            switch (expr.op) {
-                case SqlOp::And:
-                case SqlOp::Or:
-                case SqlOp::Xor:
-                    kind = BoundExpr::Kind::Logic;
-                    break;
-                case SqlOp::Equal:
-                case SqlOp::NotEqual:
-                case SqlOp::Less:
-                case SqlOp::LessEqual:
-                case SqlOp::Greater:
-                case SqlOp::GreaterEqual:
-                    kind = BoundExpr::Kind::Compare;
-                    checkComparable(*a, *b, expr);
-                    break;
-                default:
-                    if (a->type == ExprType::Binary) {
-                        mismatch(*expr.args[0]);
-                    }
-                    if (b->type == ExprType::Binary) {
-                        mismatch(*expr.args[1]);
-                    }
-                    type = arithmeticType(expr.op, a->type, b->type);
-                    break;
+            if (expr.op == SqlOp::And || expr.op == SqlOp::Or || expr.op == SqlOp::Xor) {
+                kind = BoundExpr::Kind::Logic;
+            } else if (isComparison(expr.op)) {
+                kind = BoundExpr::Kind::Compare;
+                checkComparable(*a, *b, expr);
+            } else {
+                if (a->type == ExprType::Binary) {
+                    mismatch(*expr.args[0]);
+                }
+                if (b->type == ExprType::Binary) {
+                    mismatch(*expr.args[1]);
+                }
+                type = arithmeticType(expr.op, a->type, b->type);
             }
             auto bound = node(kind, expr, type);
             bound->args.push_back(std::move(a));

@@ -1,5 +1,9 @@
 #pragma once
 
+// Binding: the parser's expressions turned into ones that know their
+// columns, functions, aggregate slots and result types, checked as Access
+// checks them before it reads a row.
+
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -7,8 +11,8 @@
 
 #include "data/access/Database.h"
 #include "data/query/Aggregates.h"
-#include "data/query/Executor.h"
 #include "data/query/Expression.h"
+#include "data/query/ResultSet.h"
 #include "data/query/SqlParser.h"
 
 namespace vaskord::data {

@@ -12,42 +12,9 @@ namespace vaskord::data {
 
 namespace {
 
-std::u16string_view view(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
-}
-
-Truth negate(Truth t) {
-    return t == Truth::Unknown ? t : (t == Truth::True ? Truth::False : Truth::True);
-}
-
-Truth fromOrder(int order, SqlOp op) {
-    bool result = false;
-    switch (op) {
-        case SqlOp::Equal:
-            result = order == 0;
-            break;
-        case SqlOp::NotEqual:
-            result = order != 0;
-            break;
-        case SqlOp::Less:
-            result = order < 0;
-            break;
-        case SqlOp::LessEqual:
-            result = order <= 0;
-            break;
-        case SqlOp::Greater:
-            result = order > 0;
-            break;
-        default:
-            result = order >= 0;
-            break;
-    }
-    return result ? Truth::True : Truth::False;
-}
-
 Truth compare(const Value& a, const Value& b, SqlOp op) {
     const std::optional<int> order = compareForCondition(a, b);
-    return order ? fromOrder(*order, op) : Truth::Unknown;
+    return order ? truthOfOrder(*order, op) : Truth::Unknown;
 }
 
 Truth logic(const BoundExpr& expr, EvalContext& ctx) {

@@ -1,5 +1,9 @@
 #pragma once
 
+// A bound expression and its evaluation over the current row of the FROM
+// clause: what the general plan computes for WHERE, the select list, GROUP BY
+// and ORDER BY.
+
 #include <memory>
 #include <optional>
 #include <unordered_set>

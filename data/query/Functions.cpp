@@ -103,28 +103,32 @@ Value len(const ArgList& args, qsizetype) {
     return isNull(v) ? Value() : Value(qint64(textOf(v).size()));
 }
 
-Value left(const ArgList& args, qsizetype) {
+// A length argument: a whole number, not negative.
+qint64 lengthArgument(const ArgList& args, std::size_t index, const Value& value) {
+    const qint64 n = whole(args, index, value);
+    if (n < 0) {
+        badArgument(args.position(index), QStringLiteral("长度不能为负"));
+    }
+    return n;
+}
+
+// Left and Right: the first or the last n characters.
+Value endOf(const ArgList& args, bool first) {
     const auto v = all(args);
     if (anyNull(v)) {
         return {};
     }
-    const qint64 n = whole(args, 1, v[1]);
-    if (n < 0) {
-        badArgument(args.position(1), QStringLiteral("长度不能为负"));
-    }
-    return textOf(v[0]).left(qsizetype(std::min<qint64>(n, 1 << 30)));
+    const auto n = qsizetype(std::min<qint64>(lengthArgument(args, 1, v[1]), 1 << 30));
+    const QString text = textOf(v[0]);
+    return first ? text.left(n) : text.right(n);
+}
+
+Value left(const ArgList& args, qsizetype) {
+    return endOf(args, true);
 }
 
 Value right(const ArgList& args, qsizetype) {
-    const auto v = all(args);
-    if (anyNull(v)) {
-        return {};
-    }
-    const qint64 n = whole(args, 1, v[1]);
-    if (n < 0) {
-        badArgument(args.position(1), QStringLiteral("长度不能为负"));
-    }
-    return textOf(v[0]).right(qsizetype(std::min<qint64>(n, 1 << 30)));
+    return endOf(args, false);
 }
 
 Value mid(const ArgList& args, qsizetype) {
@@ -142,10 +146,7 @@ Value mid(const ArgList& args, qsizetype) {
     }
     qint64 length = text.size();
     if (v.size() > 2 && !isNull(v[2])) {
-        length = whole(args, 2, v[2]);
-        if (length < 0) {
-            badArgument(args.position(2), QStringLiteral("长度不能为负"));
-        }
+        length = lengthArgument(args, 2, v[2]);
     }
     return text.mid(qsizetype(start - 1), qsizetype(std::min<qint64>(length, text.size())));
 }

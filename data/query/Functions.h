@@ -1,5 +1,8 @@
 #pragma once
 
+// The table of built-in functions a query may call, by name, with their
+// argument counts and result types.
+
 #include <QString>
 
 #include "data/query/Expression.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The FROM clause as tuples of row locations: each table read once and the
+// joins made pair by pair, as the parentheses nest them.
+
 #include <vector>
 
 #include "data/access/Rows.h"

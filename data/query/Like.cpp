@@ -1,3 +1,8 @@
+// LIKE of the Access (ANSI-92) dialect and the case folding behind every
+// text comparison: a pattern is folded and its runs of % collapsed once per
+// query, and matched against folded text in time bounded by the pattern's
+// length times the text's (Like.h lists the rules).
+
 #include "data/query/Like.h"
 
 #include <QChar>

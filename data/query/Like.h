@@ -1,5 +1,8 @@
 #pragma once
 
+// Access's LIKE and the case folding every text comparison of the engine
+// uses: one documented, bounded routine.
+
 #include <string>
 #include <string_view>
 

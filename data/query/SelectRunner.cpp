@@ -14,17 +14,12 @@
 #include "data/query/Like.h"
 
 #include "data/Errors.h"
-#include "data/JsonText.h"
 #include "data/query/Binder.h"
 #include "data/query/Joins.h"
 
 namespace vaskord::data {
 
 namespace {
-
-std::u16string_view view(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
-}
 
 void andTerms(const BoundExpr& expr, std::vector<const BoundExpr*>& terms) {
     if (expr.kind == BoundExpr::Kind::Logic && expr.op == SqlOp::And) {
@@ -182,7 +177,6 @@ public:
     std::size_t size() const override { return m_rows.size(); }
     QStringList columnNames() const override { return m_names; }
     Value value(std::size_t row, int selectedIndex) const override;
-    void appendJsonLine(std::size_t row, std::string& out) const override;
 
 private:
     void moveTo(std::size_t row) const;
@@ -190,7 +184,6 @@ private:
     std::unique_ptr<Plan> m_plan;
     std::vector<std::uint32_t> m_rows;  // tuples of the plan, in order
     QStringList m_names;
-    std::vector<std::string> m_keys;
     mutable std::size_t m_current = std::size_t(-1);
 };
 
@@ -581,14 +574,7 @@ std::unique_ptr<ResultSet> Plan::run(std::unique_ptr<Plan> plan) {
 }
 
 TupleRows::TupleRows(std::unique_ptr<Plan> plan, std::vector<std::uint32_t> rows)
-    : m_plan(std::move(plan)), m_rows(std::move(rows)), m_names(m_plan->names()) {
-    for (qsizetype i = 0; i < m_names.size(); ++i) {
-        std::string key = i == 0 ? "{" : ",";
-        appendJsonString(key, view(m_names[i]));
-        key += ':';
-        m_keys.push_back(std::move(key));
-    }
-}
+    : m_plan(std::move(plan)), m_rows(std::move(rows)), m_names(m_plan->names()) {}
 
 TupleRows::~TupleRows() = default;
 
@@ -604,19 +590,6 @@ Value TupleRows::value(std::size_t row, int selectedIndex) const {
     return evaluate(*m_plan->m_outputs[std::size_t(selectedIndex)].expr, m_plan->m_ctx);
 }
 
-void TupleRows::appendJsonLine(std::size_t row, std::string& out) const {
-    if (m_keys.empty()) {
-        out += "{}\n";
-        return;
-    }
-    moveTo(row);
-    for (std::size_t c = 0; c < m_keys.size(); ++c) {
-        out += m_keys[c];
-        appendJsonValue(out, evaluate(*m_plan->m_outputs[c].expr, m_plan->m_ctx));
-    }
-    out += "}\n";
-}
-
 }  // namespace
 
 ValueRows::ValueRows(QStringList names, std::size_t stride, std::vector<Value> cells,
@@ -624,30 +597,10 @@ ValueRows::ValueRows(QStringList names, std::size_t stride, std::vector<Value> c
     : m_names(std::move(names)),
       m_stride(stride),
       m_cells(std::move(cells)),
-      m_order(std::move(order)) {
-    for (qsizetype i = 0; i < m_names.size(); ++i) {
-        std::string key = i == 0 ? "{" : ",";
-        appendJsonString(key, view(m_names[i]));
-        key += ':';
-        m_keys.push_back(std::move(key));
-    }
-}
+      m_order(std::move(order)) {}
 
 Value ValueRows::value(std::size_t row, int selectedIndex) const {
     return m_cells[std::size_t(m_order[row]) * m_stride + std::size_t(selectedIndex)];
-}
-
-void ValueRows::appendJsonLine(std::size_t row, std::string& out) const {
-    if (m_keys.empty()) {
-        out += "{}\n";
-        return;
-    }
-    const Value* values = m_cells.data() + std::size_t(m_order[row]) * m_stride;
-    for (std::size_t c = 0; c < m_keys.size(); ++c) {
-        out += m_keys[c];
-        appendJsonValue(out, values[c]);
-    }
-    out += "}\n";
 }
 
 std::unique_ptr<ResultSet> runGeneralSelect(const std::shared_ptr<Database>& database,

@@ -1,9 +1,12 @@
 #pragma once
 
+// The general plan of a SELECT, for every statement a plain scan of one
+// table does not answer, and the rows it gives as values.
+
 #include <QStringView>
 #include <memory>
 
-#include "data/query/Executor.h"
+#include "data/query/ResultSet.h"
 #include "data/query/SqlParser.h"
 
 namespace vaskord::data {
@@ -18,12 +21,10 @@ public:
     std::size_t size() const override { return m_order.size(); }
     QStringList columnNames() const override { return m_names; }
     Value value(std::size_t row, int selectedIndex) const override;
-    void appendJsonLine(std::size_t row, std::string& out) const override;
 
 private:
     QStringList m_names;
-    std::vector<std::string> m_keys;  // `{"name":` for the first, `,"name":` after
-    std::size_t m_stride;             // values per row: the columns, then sort keys
+    std::size_t m_stride;  // values per row: the columns, then sort keys
     std::vector<Value> m_cells;
     std::vector<std::uint32_t> m_order;
 };

@@ -148,6 +148,15 @@ std::unique_ptr<SqlExpr> makeNode(SqlExpr::Kind kind, qsizetype position) {
     return node;
 }
 
+// `operand` under NOT or a sign, from `position` to the operand's end.
+std::unique_ptr<SqlExpr> unary(SqlOp op, qsizetype position, std::unique_ptr<SqlExpr> operand) {
+    auto node = makeNode(SqlExpr::Kind::Unary, position);
+    node->op = op;
+    node->end = operand->end;
+    node->args.push_back(std::move(operand));
+    return node;
+}
+
 }  // namespace
 
 SqlSelect SqlParser::parseSelect() {
@@ -409,14 +418,7 @@ std::unique_ptr<SqlExpr> SqlParser::parsePrefix(int level) {
             negated = !negated;
         }
         std::unique_ptr<SqlExpr> operand = parseExpression(std::max(level, kLevelNot + 1));
-        if (!negated) {
-            return operand;
-        }
-        auto node = makeNode(SqlExpr::Kind::Unary, position);
-        node->op = SqlOp::Not;
-        node->end = operand->end;
-        node->args.push_back(std::move(operand));
-        return node;
+        return negated ? unary(SqlOp::Not, position, std::move(operand)) : std::move(operand);
     }
     if (m_current.kind == TokenKind::Minus || m_current.kind == TokenKind::Plus) {
         bool negative = false;
@@ -436,14 +438,7 @@ std::unique_ptr<SqlExpr> SqlParser::parsePrefix(int level) {
             }
         }
         std::unique_ptr<SqlExpr> operand = parseExpression(std::max(level, kLevelNegate + 1));
-        if (!negative) {
-            return operand;
-        }
-        auto node = makeNode(SqlExpr::Kind::Unary, position);
-        node->op = SqlOp::Negate;
-        node->end = operand->end;
-        node->args.push_back(std::move(operand));
-        return node;
+        return negative ? unary(SqlOp::Negate, position, std::move(operand)) : std::move(operand);
     }
     return parsePrimary();
 }
@@ -496,11 +491,9 @@ std::unique_ptr<SqlExpr> SqlParser::parsePostfix(std::unique_ptr<SqlExpr> left) 
             node->subquery = parseSubquery();
         } else {
             open(paren);
-            do {
-                node->args.push_back(parseExpression());
-            } while (match(TokenKind::Comma));
-            expect(TokenKind::RightParen, QStringLiteral(" )"));
-            close();
+            parseListInto(*node);
+            closeList(*node);
+            return node;
         }
         node->end = m_previous.start + m_previous.length;
         return node;
@@ -607,14 +600,24 @@ std::unique_ptr<SqlExpr> SqlParser::parseCall(const Token& name) {
         advance();
         node->kind = SqlExpr::Kind::CountStar;
     } else if (m_current.kind != TokenKind::RightParen) {
-        do {
-            node->args.push_back(parseExpression());
-        } while (match(TokenKind::Comma));
+        parseListInto(*node);
     }
+    closeList(*node);
+    return node;
+}
+
+// a, b, ...: one expression at least.
+void SqlParser::parseListInto(SqlExpr& node) {
+    do {
+        node.args.push_back(parseExpression());
+    } while (match(TokenKind::Comma));
+}
+
+// The ) of a list or a call, which ends the node.
+void SqlParser::closeList(SqlExpr& node) {
     expect(TokenKind::RightParen, QStringLiteral(" )"));
     close();
-    node->end = m_previous.start + m_previous.length;
-    return node;
+    node.end = m_previous.start + m_previous.length;
 }
 
 std::unique_ptr<SqlExpr> SqlParser::parseNumber(const Token& token, bool negative) {

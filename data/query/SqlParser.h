@@ -1,5 +1,8 @@
 #pragma once
 
+// The syntax tree of Access's SELECT and the parser that builds it from the
+// tokens; errors name the position in the SQL text.
+
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -43,6 +46,11 @@ enum class SqlOp : std::uint8_t {
     Or,
     Xor,
 };
+
+// = <> < <= > >=: the operators that compare their two sides.
+inline bool isComparison(SqlOp op) {
+    return op >= SqlOp::Equal && op <= SqlOp::GreaterEqual;
+}
 
 struct SqlSelect;
 
@@ -160,6 +168,8 @@ private:
 
     void open(const Token& token);  // a parenthesis: counts nesting
     void close();
+    void parseListInto(SqlExpr& node);
+    void closeList(SqlExpr& node);
     void advance();
     bool match(TokenKind kind);
     void expect(TokenKind kind, const QString& expected);

@@ -1,3 +1,8 @@
+// The tokenizer of Access's SQL: it splits the text into tokens on demand,
+// each a kind and a span, and never fails mid-scan. A character it does not
+// know, or a quote, bracket or date sign left open, becomes one Illegal
+// token, which the parser reports with its position.
+
 #include "data/query/SqlTokenizer.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The tokens of Access's SQL dialect: each a kind and a span of the text,
+// read one at a time on the parser's demand.
+
 #include <QStringView>
 #include <cstdint>
 

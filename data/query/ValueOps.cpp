@@ -16,10 +16,6 @@ namespace vaskord::data {
 
 namespace {
 
-std::u16string_view view(const QString& text) {
-    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
-}
-
 double plainNumber(const Value& v) {
     if (const auto* b = std::get_if<bool>(&v)) {
         return *b ? -1 : 0;

@@ -1,13 +1,22 @@
 #pragma once
 
+// Operations on field values with Access's rules, and the small text and
+// logic helpers every part of the engine shares.
+
 #include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "data/Value.h"
 #include "data/query/SqlParser.h"
 
 namespace vaskord::data {
+
+// A QString's UTF-16 units, as the folding and matching routines take them.
+inline std::u16string_view view(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())};
+}
 
 // What Access does with values once they are read: NULL propagation,
 // three-valued logic, arithmetic with its result types, comparison and the
@@ -16,6 +25,37 @@ namespace vaskord::data {
 // Three-valued logic: a comparison with NULL is neither true nor false, and
 // only True lets a row through.
 enum class Truth : std::uint8_t { False, True, Unknown };
+
+inline Truth negate(Truth t) {
+    return t == Truth::Unknown ? t : (t == Truth::True ? Truth::False : Truth::True);
+}
+
+// What a comparison gives for two values in this order (below 0, 0, above
+// 0): `op` is one of the six comparisons.
+inline Truth truthOfOrder(int order, SqlOp op) {
+    bool result = false;
+    switch (op) {
+        case SqlOp::Equal:
+            result = order == 0;
+            break;
+        case SqlOp::NotEqual:
+            result = order != 0;
+            break;
+        case SqlOp::Less:
+            result = order < 0;
+            break;
+        case SqlOp::LessEqual:
+            result = order <= 0;
+            break;
+        case SqlOp::Greater:
+            result = order > 0;
+            break;
+        default:
+            result = order >= 0;
+            break;
+    }
+    return result ? Truth::True : Truth::False;
+}
 
 Truth truthOf(const Value& value);
 Value fromTruth(Truth truth);

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "TsvTwin.h"
+#include "cli/JsonRows.h"
 #include "data/Query.h"
 #include "tests/CaseName.h"
 
@@ -56,8 +57,9 @@ std::string runToJson(const char* library, const char* sql) {
     query.setSql(QString::fromUtf8(sql));
     query.open();
     std::string out;
+    const vaskord::cli::JsonRowWriter json(query.rows());
     for (; !query.atEnd(); query.next()) {
-        query.appendJsonLine(out);
+        json.append(query.rows().current, out);
     }
     return out;
 }

@@ -1,4 +1,8 @@
-#include "data/JsonText.h"
+// The JSON forms of field values, written into a byte buffer without a
+// QJsonDocument or a QString per value: the largest outputs of the command
+// line are rows, and their cost is these forms.
+
+#include "cli/JsonText.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +10,7 @@
 
 #include "data/access/FieldValues.h"
 
-namespace vaskord::data {
+namespace vaskord::cli {
 
 namespace {
 
@@ -122,8 +126,8 @@ void appendJsonNumber(std::string& out, double number) {
 }
 
 bool appendJsonDate(std::string& out, double linear) {
-    DateParts parts;
-    if (!splitLinearDate(linear, parts)) {
+    data::DateParts parts;
+    if (!data::splitLinearDate(linear, parts)) {
         return false;
     }
     // Day 0 is 1899-12-30, 25569 days before 1970-01-01.
@@ -158,7 +162,7 @@ bool appendJsonDate(std::string& out, double linear) {
     return true;
 }
 
-void appendJsonValue(std::string& out, const Value& value) {
+void appendJsonValue(std::string& out, const data::Value& value) {
     std::visit(
         [&out](const auto& v) {
             using T = std::decay_t<decltype(v)>;
@@ -186,4 +190,4 @@ void appendJsonValue(std::string& out, const Value& value) {
         value);
 }
 
-}  // namespace vaskord::data
+}  // namespace vaskord::cli

@@ -9,13 +9,15 @@
 #include <vector>
 
 #include "TsvTwin.h"
-#include "data/JsonText.h"
+#include "cli/JsonRows.h"
+#include "cli/JsonText.h"
 #include "data/Query.h"
 #include "data/access/Database.h"
 #include "data/access/FieldValues.h"
 #include "data/access/Rows.h"
 #include "tests/CaseName.h"
 
+using namespace vaskord::cli;
 using namespace vaskord::data;
 
 namespace {
@@ -46,7 +48,7 @@ std::string lineFromValues(const Query& query) {
 std::string lineFromBytes(const Query& query) {
     try {
         std::string line;
-        query.appendJsonLine(line);
+        JsonRowWriter(query.rows()).append(query.rows().current, line);
         return line;
     } catch (const DatabaseError& error) {
         return std::string("error: ") + error.what();

@@ -6,7 +6,7 @@
 
 #include "data/Value.h"
 
-namespace vaskord::data {
+namespace vaskord::cli {
 
 // The JSON form of field values, appended to a UTF-8 byte buffer. Both ways
 // of writing a row use these: from a typed Value (the form every other
@@ -32,6 +32,6 @@ void appendJsonNumber(std::string& out, double number);
 bool appendJsonDate(std::string& out, double linear);
 
 // The JSON form of a typed field value.
-void appendJsonValue(std::string& out, const Value& value);
+void appendJsonValue(std::string& out, const data::Value& value);
 
-}  // namespace vaskord::data
+}  // namespace vaskord::cli
