@@ -1,3 +1,6 @@
+// The window's date box: a line edit with a calendar button that may stand
+// empty, as the 录入日期 criterion does until the operator picks a day.
+
 #include "app/DateEdit.h"
 
 #include <QCalendarWidget>

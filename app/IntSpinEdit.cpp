@@ -1,3 +1,6 @@
+// The window's whole-number boxes (点播量, 显示数量): a spin box whose text is
+// settled only when the operator leaves it, so typing never jumps to a bound.
+
 #include "app/IntSpinEdit.h"
 
 #include <QFocusEvent>

@@ -1,3 +1,6 @@
+// The program's look: the blue style sheet every control shares, and the
+// fonts the window's described faces map to on a Linux desktop.
+
 #include "app/Skin.h"
 
 #include <QFont>

@@ -1,3 +1,7 @@
+// Settings made before the window opens: a start without a display ends
+// with a sentence instead of the toolkit's abort, the desktop's theme stays
+// out of the described look, and the operator's locale is chosen.
+
 #include "app/Startup.h"
 
 #include <QList>

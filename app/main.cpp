@@ -1,3 +1,6 @@
+// The window program's entry: checks for a display, loads Qt's Chinese
+// translations and opens the main window over the library in the settings.
+
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>

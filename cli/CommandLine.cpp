@@ -1,3 +1,6 @@
+// Reads vaskord-cli's arguments into one request per command, refusing
+// anything the window itself would refuse, with words that name the option.
+
 #include "cli/CommandLine.h"
 
 #include <QCommandLineOption>

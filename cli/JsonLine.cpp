@@ -1,3 +1,6 @@
+// One JSON object per line on standard output: how every command reports a
+// row, so that scripts read the output without a parser for prose.
+
 #include "cli/JsonLine.h"
 
 #include "cli/JsonText.h"

@@ -1,3 +1,7 @@
+// What the command line shows while it works: the progress line of the walk
+// over the library and of moves across disks, and the candidate rows read
+// with their stored types for the songs it lists.
+
 #include "cli/SongRows.h"
 
 #include <unistd.h>

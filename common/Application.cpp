@@ -1,3 +1,7 @@
+// The application object and its one place for errors: an exception that
+// leaves a handler is shown to the operator as a message box under the
+// program's title, instead of ending the program.
+
 #include "common/Application.h"
 
 #include <QFileInfo>

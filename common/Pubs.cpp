@@ -1,3 +1,6 @@
+// The shared prompt routine of the window (`ShowPrompt`) and the message box
+// flags it takes, modelled on the platform's own message box.
+
 #include "common/Pubs.h"
 
 #include <QApplication>

@@ -1,3 +1,6 @@
+// The busy cursor shown during the long query and deletion, kept from
+// stacking so one call always restores the arrow.
+
 #include "common/ScreenCursor.h"
 
 #include <QCursor>

@@ -1,3 +1,7 @@
+// The file-system steps under moving a song aside and back: folder chains
+// walked without links, copies across disks written under a temporary name,
+// synced and then named, and the trash's escaped paths.
+
 #include "core/FileMoves.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// Disk space as operators read it: sizes in steps of 1024 and the summary
+// lines that count files and the space a run gives back.
+
 #include "core/FileSizes.h"
 
 #include <array>

@@ -1,3 +1,7 @@
+// Finding each song's file: the song folders are listed once into a table
+// of names, and each candidate's number is looked up there and confirmed on
+// disk through the folder's handle.
+
 #include "core/SongFiles.h"
 
 #include "core/SongFolderHandles.h"

@@ -1,3 +1,6 @@
+// The song folders a run searches, each opened once as a handle, so that
+// the files deleted are those in the folders the listing searched.
+
 #include "core/SongFolderHandles.h"
 
 #include <fcntl.h>

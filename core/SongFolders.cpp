@@ -1,3 +1,6 @@
+// The song folder list as the operator types it: lines normalised into
+// folders ending in "/", and the paths refused before any search.
+
 #include "core/SongFolders.h"
 
 #include <QDir>

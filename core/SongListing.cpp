@@ -1,3 +1,6 @@
+// The listing pass: walks the candidate rows in order, finds each song's
+// file and hands the listed rows to the front end, up to the display count.
+
 #include "core/SongListing.h"
 
 #include "core/SongFiles.h"

@@ -1,3 +1,7 @@
+// Songs into the desktop's trash and back, as the freedesktop.org trash
+// specification lays out: the home trash or the disk's own, .trashinfo
+// written before the move, and restore distrusting every info file.
+
 #include "core/SongTrash.h"
 
 #include <dirent.h>
