@@ -64,6 +64,22 @@ QString numericFieldOrder(const QString& format) {
     return named ? QString() : order;
 }
 
+// The start and length of each run of decimal digits in the text.
+QList<std::pair<qsizetype, qsizetype>> digitRuns(const QString& text) {
+    QList<std::pair<qsizetype, qsizetype>> runs;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype run = 0;
+        while (i + run < text.size() && text[i + run] >= u'0' && text[i + run] <= u'9') {
+            ++run;
+        }
+        if (run > 0) {
+            runs.append({i, run});
+        }
+        i += std::max<qsizetype>(run, 1);
+    }
+    return runs;
+}
+
 // The text with a two-digit year written out as 1950 to 2049, when the text
 // gives the short format's three numbers and the year is one of two digits.
 // The toolkit would read such a year as 19xx and so refuse 29 February of
@@ -74,17 +90,7 @@ QString withFourDigitYear(const QString& text, const QString& shortFormat) {
     if (order.size() != 3 || yearField < 0) {
         return {};
     }
-    QList<std::pair<qsizetype, qsizetype>> numbers;  // start and length of each run of digits
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype run = 0;
-        while (i + run < text.size() && text[i + run] >= u'0' && text[i + run] <= u'9') {
-            ++run;
-        }
-        if (run > 0) {
-            numbers.append({i, run});
-        }
-        i += std::max<qsizetype>(run, 1);
-    }
+    const QList<std::pair<qsizetype, qsizetype>> numbers = digitRuns(text);
     if (numbers.size() != 3 || numbers[yearField].second != 2) {
         return {};
     }
@@ -103,11 +109,9 @@ QString shortDateFormat(const QLocale& locale) {
     });
 }
 
-std::optional<QDate> readTypedDate(const QString& text, const QLocale& locale) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
-        return QDate();
-    }
+namespace {
+
+std::optional<QDate> readUnsignedDate(const QString& trimmed, const QLocale& locale) {
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
     const QString withFullYear[] = {
         typingFormat(shortFormat, 4),
@@ -133,6 +137,54 @@ std::optional<QDate> readTypedDate(const QString& text, const QLocale& locale) {
         return date.year() < 1950 ? date.addYears(100) : date;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QDate> readTypedDate(const QString& text, const QLocale& locale) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return QDate();
+    }
+    // The toolkit reads a year with a sign, and "-2015" as a year before the
+    // common era, which no library holds and no SQL date literal can say.
+    const std::optional<QDate> date = readUnsignedDate(trimmed, locale);
+    if (!date || date->year() < 1) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+bool namesNoSuchDay(const QString& text, const QLocale& locale) {
+    const QString trimmed = text.trimmed();
+    if (readTypedDate(trimmed, locale)) {
+        return false;
+    }
+    // The day is taken for the first of its month: if the text is then a
+    // date, only the day was wrong. The day may stand where the locale's
+    // short format puts it, or last in a year-first text.
+    const QList<std::pair<qsizetype, qsizetype>> numbers = digitRuns(trimmed);
+    if (numbers.size() != 3) {
+        return false;
+    }
+    for (const QString& order :
+         {numericFieldOrder(locale.dateFormat(QLocale::ShortFormat)), u"yMd"_s}) {
+        const qsizetype dayField = order.indexOf(u'd');
+        if (order.size() != 3 || dayField < 0) {
+            continue;
+        }
+        const auto [start, length] = numbers[dayField];
+        const int day = trimmed.mid(start, length).toInt();
+        if (day < 29 || day > 31) {
+            continue;
+        }
+        QString firstOfMonth = trimmed;
+        firstOfMonth.replace(start, length, QString(length - 1, u'0') + u'1');
+        if (readTypedDate(firstOfMonth, locale)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vaskord

@@ -19,8 +19,13 @@ QString shortDateFormat(const QLocale& locale);
 // The date an operator typed: the locale's short date order with a two- or
 // four-digit year and with one- or two-digit day and month, the locale's long
 // format, or the year first (2015-1-2, 2015/1/2). A two-digit year stands for
-// 1950 to 2049. A null date for an empty or blank text; std::nullopt when the
-// text is no date.
+// 1950 to 2049. A year has no sign. A null date for an empty or blank text;
+// std::nullopt when the text is no date.
 std::optional<QDate> readTypedDate(const QString& text, const QLocale& locale);
+
+// Whether a text readTypedDate refuses is written as one of its forms but
+// names a day its month does not have (2015-02-30, 29.02.1900): the operator
+// is told the day does not exist rather than that the form is wrong.
+bool namesNoSuchDay(const QString& text, const QLocale& locale);
 
 }  // namespace vaskord
