@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/FileSizes.h"
+#include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,9 +50,7 @@ void WalkProgress::rowExamined() {
 
 void WalkProgress::show() {
     const QString line =
-        u"\r正在查找歌曲文件: 已检查 %1/%2 条记录, 已找到 %3 个文件"_s.arg(m_examined)
-            .arg(m_recordCount)
-            .arg(m_listed);
+        u'\r' + texts::kCliWalkProgress.arg(m_examined).arg(m_recordCount).arg(m_listed);
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
     m_shown = true;
@@ -96,9 +95,11 @@ void MovingProgress::fileStarting(qint64 bytesDone) {
 void MovingProgress::show() {
     const qint64 elapsed = std::max<qint64>(m_timer.elapsed(), 1);
     const qint64 rate = m_bytesDone * 1000 / elapsed;
-    const QString line = u"\r\033[K"_s + m_action + u": "_s + QString::number(m_filesDone) + u'/' +
-                         QString::number(m_files) + u" 个文件, "_s + sizeText(m_bytesDone) + u'/' +
-                         sizeText(m_bytes) + u", "_s + sizeText(rate) + u"/s"_s;
+    const QString line =
+        u"\r\033[K"_s + texts::kCliMovingProgress.arg(m_action)
+                            .arg(m_filesDone)
+                            .arg(m_files)
+                            .arg(sizeText(m_bytesDone), sizeText(m_bytes), sizeText(rate));
     std::fputs(line.toUtf8().constData(), stderr);
     std::fflush(stderr);
     m_shown = true;

@@ -3,6 +3,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -31,6 +34,7 @@
 #include "core/SongQuery.h"
 #include "core/SongRestore.h"
 #include "core/SongTrash.h"
+#include "core/Texts.h"
 #include "data/Query.h"
 #include "data/USysset.h"
 
@@ -73,10 +77,10 @@ void writeOut(std::string_view bytes) {
 // A full disk or a closed pipe must not pass for a complete listing.
 void flushResults() {
     if (g_outputWasClosed) {
-        throw std::runtime_error("无法写出结果 (标准输出已关闭)。");
+        throw std::runtime_error(texts::kCliOutputClosed.toStdString());
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        throw std::runtime_error("无法写出结果 (标准输出写入失败)。");
+        throw std::runtime_error(texts::kCliOutputFailed.toStdString());
     }
 }
 
@@ -130,8 +134,7 @@ bool reportFolderProblems(const QStringList& unsearchable,
         writeErr(text);
     }
     for (const QString& folder : unread) {
-        writeErr(u"无法读取歌曲路径 "_s + folder +
-                 u": 没有列出该目录内容的权限, 其中的文件未能全部查看。"_s);
+        writeErr(texts::kCliFolderUnread.arg(folder));
     }
     return !unsearchable.isEmpty() || !unread.empty();
 }
@@ -152,15 +155,18 @@ int removeListedFiles(const Invocation& invocation, SongDisposal* disposal,
     std::unique_ptr<MovingProgress> progress;
     if (disposal) {
         progress = std::make_unique<MovingProgress>(
-            invocation.trash ? u"移入回收站"_s : u"移动歌曲文件"_s, listed.count(), listedBytes);
+            invocation.trash ? texts::kCliTrashing : texts::kCliMoving, listed.count(),
+            listedBytes);
     }
     // Says why a file stays where it is, which the counts alone cannot.
-    const QString notTaken = disposal ? u"未能移走 "_s : u"未能删除 "_s;
+    const QString& notTaken = !disposal          ? texts::kCliNotDeleted
+                              : invocation.trash ? texts::kCliNotTrashed
+                                                 : texts::kCliNotMoved;
     steps.refused = [&notTaken, &progress](const QString& path, const QString& reason) {
         if (progress) {
             progress->clear();
         }
-        writeErr(notTaken + path + u": "_s + reason);
+        writeErr(notTaken.arg(path, reason));
     };
     // Asked before each file, last row first: what the rows after it held is done.
     int visited = 0;
@@ -224,10 +230,6 @@ ListingResult listSongs(CleanupRun& run, const CandidateQueryPlan& plan, data::Q
 // The query button, then for delete the delete button with every row ticked.
 int runFindOrDelete(const Invocation& invocation) {
     const bool deletes = invocation.command == Command::Delete;
-    if (deletes && !invocation.confirmed) {
-        writeErr(u"删除歌曲文件须加上 --yes 确认; 未删除任何文件。"_s);
-        return kExitUsage;
-    }
     const CandidateQueryPlan plan = planCandidateQuery(invocation.input);
     if (!plan.prompt.isEmpty()) {
         writeErr(plan.prompt);
@@ -304,10 +306,6 @@ int runSongDisk(const Invocation& invocation) {
         return kExitUsage;
     }
     const bool setsAside = !invocation.moveTo.isEmpty() || invocation.trash;
-    if (setsAside && !invocation.confirmed) {
-        writeErr(u"移走文件须加上 --yes 确认; 未移走任何文件。"_s);
-        return kExitUsage;
-    }
     const std::unique_ptr<SongDisposal> disposal = disposalOf(invocation);
 
     data::Tsysset sysset;
@@ -428,6 +426,13 @@ int run(const Invocation& invocation) {
 int main(int argc, char* argv[]) {
     g_outputWasClosed = openClosedStandardStreams().output;
     QCoreApplication app(argc, argv);
+    // The toolkit's own words, should one of them reach the operator, in
+    // Chinese like every other text.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
+    }
     const Invocation invocation = parseCommandLine(QCoreApplication::arguments());
     if (!invocation.usageError.isEmpty()) {
         writeErr(invocation.usageError);

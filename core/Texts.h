@@ -22,4 +22,152 @@ namespace vaskord::texts {
 
 // ---- Command line ----
 
+// Refusals of the command line. Each is followed by kCliSeeHelp on a line of
+// its own, and each names the option or the word to give.
+inline const QString kCliSeeHelp = QStringLiteral("用 vaskord-cli --help 查看用法。");
+// %1: the commands, as kCliCommandList joins them.
+inline const QString kCliNoCommand = QStringLiteral("缺少命令：应为 %1 之一。");
+inline const QString kCliUnknownCommand = QStringLiteral("未知的命令 %1：应为 %2 之一。");
+inline const QString kCliCommandList = QStringLiteral("、");
+inline const QString kCliUnknownOption = QStringLiteral("未知的选项：%1");
+inline const QString kCliMissingValue = QStringLiteral("选项 %1 缺少取值。");
+inline const QString kCliValueOnSwitch = QStringLiteral("选项 %1 不带取值。");
+// %1: the toolkit's own words for a command line it cannot read.
+inline const QString kCliUnreadable = QStringLiteral("命令行有误：%1");
+inline const QString kCliOptionNotTaken = QStringLiteral("%1 命令不接受选项 %2。");
+inline const QString kCliExtraArguments = QStringLiteral("多余的参数：%1");
+inline const QString kCliNoLibrary =
+    QStringLiteral("缺少歌库文件：在 %1 后给出歌库文件（.mdb）的路径。");
+inline const QString kCliNoSql =
+    QStringLiteral("缺少 SQL 语句：在歌库文件后给出一条 SELECT 语句。");
+inline const QString kCliNoSongFolder =
+    QStringLiteral("缺少歌曲文件夹：用 --folder 给出，可给出多次。");
+inline const QString kCliEmptySongFolder = QStringLiteral("歌曲文件夹（--folder）不能为空。");
+inline const QString kCliEmptySongFile = QStringLiteral("歌曲文件的路径不能为空。");
+inline const QString kCliRestoreWhich =
+    QStringLiteral("restore --trash 要给出歌曲文件或 --folder 歌曲文件夹，说明恢复哪些歌曲。");
+inline const QString kCliNoKeepingFolder = QStringLiteral(
+    "缺少保存文件夹：restore 要给出 delete --move-to 用过的保存文件夹，或加上 --trash。");
+inline const QString kCliFolderWithoutTrash =
+    QStringLiteral("restore 命令只在加上 --trash 时接受选项 --folder。");
+inline const QString kCliMoveToOrTrash = QStringLiteral("--move-to 与 --trash 只能选一个。");
+inline const QString kCliEmptyMoveTo = QStringLiteral("保存文件夹（--move-to）不能为空。");
+// %1: orphans or copies.
+inline const QString kCliSetAsideOnly =
+    QStringLiteral("%1 只能用 --move-to 或 --trash 把文件移走，以便恢复；不直接删除。");
+inline const QString kCliDeleteNeedsYes =
+    QStringLiteral("删除歌曲文件须加上 --yes 确认；未删除任何文件。");
+inline const QString kCliMoveNeedsYes =
+    QStringLiteral("移走歌曲文件须加上 --yes 确认；未移走任何文件。");
+inline const QString kCliTrashNeedsYes =
+    QStringLiteral("移入回收站须加上 --yes 确认；未把任何文件移入回收站。");
+// %1 and %2: the bounds; %3: the value given.
+inline const QString kCliBadCount =
+    QStringLiteral("点播量（--count）必须是 %1 到 %2 之间的整数：%3");
+inline const QString kCliBadLimit =
+    QStringLiteral("歌曲文件数量（--limit）必须是不小于 %1 的整数：%2");
+inline const QString kCliLimitOrFree = QStringLiteral("--limit 与 --free 只能选一个。");
+inline const QString kCliBadFree =
+    QStringLiteral("要释放的空间（--free）无效：%1；应为大于 0 的大小，如 500M、20G、1.5T。");
+inline const QString kCliEmptyBefore =
+    QStringLiteral("录入日期（--before）不能为空：给出一个日期，如 2015-01-01。");
+inline const QString kCliBadBefore =
+    QStringLiteral("录入日期（--before）无效：%1；应为 2015-01-01 或 2015-1-1 这样的日期。");
+inline const QString kCliNoSuchDay = QStringLiteral("录入日期（--before）无效：没有 %1 这一天。");
+inline const QString kCliEmptyCode = QStringLiteral("歌曲编号（--code）不能为空。");
+inline const QString kCliEmptyName = QStringLiteral("歌曲名称（--name）不能为空。");
+inline const QString kCliEmptySinger = QStringLiteral("歌手姓名（--singer）不能为空。");
+
+// While a command runs, and when it cannot finish.
+inline const QString kCliOutputClosed = QStringLiteral("无法写出结果：标准输出已关闭。");
+inline const QString kCliOutputFailed = QStringLiteral("无法写出结果：标准输出写入失败。");
+inline const QString kCliFolderUnread =
+    QStringLiteral("无法读取歌曲文件夹 %1：没有列出其内容的权限，其中的文件未能全部查看。");
+// %1: the file's path; %2: the reason.
+inline const QString kCliNotDeleted = QStringLiteral("未能删除 %1：%2");
+inline const QString kCliNotMoved = QStringLiteral("未能移走 %1：%2");
+inline const QString kCliNotTrashed = QStringLiteral("未能移入回收站 %1：%2");
+// %1 and %2: records examined and in all; %3: files found.
+inline const QString kCliWalkProgress =
+    QStringLiteral("正在查找歌曲文件：已检查 %1/%2 条记录，已找到 %3 个文件");
+// %1: kCliMoving or kCliTrashing; %2 and %3: files done and in all; %4 and
+// %5: sizes done and in all; %6: size per second.
+inline const QString kCliMovingProgress = QStringLiteral("%1：%2/%3 个文件，%4/%5，%6/s");
+inline const QString kCliMoving = QStringLiteral("正在移走");
+inline const QString kCliTrashing = QStringLiteral("正在移入回收站");
+
+// The survey table's headings and units.
+inline const QString kCliSurveyBelow = QStringLiteral("点播量低于");
+inline const QString kCliSurveySongs = QStringLiteral("歌曲数");
+inline const QString kCliSurveyFiles = QStringLiteral("有文件");
+inline const QString kCliSurveyBytes = QStringLiteral("文件大小");
+inline const QString kCliSurveyOrphans = QStringLiteral("无主歌曲文件");
+inline const QString kCliSurveyMissing = QStringLiteral("缺少文件的歌曲");
+inline const QString kCliSurveyCopies = QStringLiteral("多余的副本");
+inline const QString kCliFilesUnit = QStringLiteral("个");
+inline const QString kCliSongsUnit = QStringLiteral("首");
+
+// vaskord-cli --help.
+inline const QString kCliHelp = QStringLiteral(R"(用法：
+  vaskord-cli sql 歌库文件 SQL语句
+  vaskord-cli find 歌库文件 --folder 歌曲文件夹 [--folder 歌曲文件夹 ...] [条件]
+  vaskord-cli delete 歌库文件 --folder 歌曲文件夹 [--folder 歌曲文件夹 ...] [条件]
+                     [--move-to 保存文件夹 | --trash] --yes
+  vaskord-cli restore 保存文件夹
+  vaskord-cli restore --trash --folder 歌曲文件夹 [--folder 歌曲文件夹 ...]
+  vaskord-cli restore --trash 歌曲文件 [歌曲文件 ...]
+  vaskord-cli orphans 歌库文件 --folder 歌曲文件夹 ... [--move-to 保存文件夹 | --trash] [--yes]
+  vaskord-cli missing 歌库文件 --folder 歌曲文件夹 ... [条件]
+  vaskord-cli copies 歌库文件 --folder 歌曲文件夹 ... [--move-to 保存文件夹 | --trash] [--yes]
+  vaskord-cli survey 歌库文件 --folder 歌曲文件夹 ... [--json]
+  vaskord-cli --help | --version
+
+命令：
+  sql     在歌库上执行一条 SELECT 语句，每行结果输出一个 JSON 对象（JSON Lines）。
+  find    与窗口的“Q.查询”相同：列出符合条件且歌曲文件存在的歌曲，每首一行 JSON
+          （含文件大小 size，单位为字节），最后在标准错误输出上写出统计和文件总大小。
+  delete  先像 find 一样列出歌曲，再删除所列的全部歌曲文件，并写出删除统计和释放的空间。
+          不加 --yes 时不删除任何文件。只读文件不删除，计为失败。
+  restore 把 --move-to 移走的文件按保存文件夹中的移动记录放回原处，或（--trash）
+          把回收站中原在所给歌曲文件夹（--folder）或所给路径的歌曲文件放回原处；
+          从不覆盖已有文件，每个文件输出一行 JSON。只恢复本程序移走时可能写下的
+          记录：原路径须是 .mpg 文件的绝对路径，不含链接；保存的文件须是普通文件，
+          且大小和修改时间与移走时的记录相符；其余一律拒绝并说明原因。
+  orphans 列出歌曲文件夹中不属于歌库任何歌曲的 .mpg 文件（编号不分大小写），每个一行
+          JSON；加 --move-to 或 --trash 及 --yes 时移走它们（不直接删除，可用 restore 恢复）。
+  missing 列出歌曲文件在所有歌曲文件夹中都不存在的歌曲，点播量高的在前；不给 --count
+          时不限点播量。
+  copies  列出在多个歌曲文件夹中都有的歌曲文件的多余副本（查找只用第一个文件夹中的
+          文件）；加 --move-to 或 --trash 及 --yes 时移走多余副本，所用的文件不动。
+  survey  一览表：各点播量阈值以下的歌曲数、有文件的歌曲文件数及其大小，以及无主文件、
+          缺少文件的歌曲和多余副本；--json 时每行一个 JSON 对象。
+
+条件：
+  --count N        点播量小于 N，N 为 1 到 100 的整数（默认 1）
+  --limit N        最多列出 N 首歌曲，N 为不小于 1 的整数（默认 100）
+  --free 大小      按查询顺序列出歌曲，直到所列文件合计达到该大小（代替 --limit），
+                   如 500M、20G、1.5T（1K = 1024 字节）
+  --before 日期    录入日期早于该日期，如 2015-01-01 或 2015-1-1，也可按本机的日期格式
+  --code 文本      编号以该文本开头
+  --name 文本      名称以该文本开头
+  --singer 文本    歌手 1 或歌手 2 以该文本开头
+  --show-sql       先在标准错误输出上写出查询的 SQL 语句
+
+删除方式（用于 delete、orphans、copies，二选一；delete 不给出时直接删除）：
+  --move-to 文件夹 把文件移到该保存文件夹下（按歌曲文件夹分子文件夹），
+                   并记入其中的 vaskord-moves.tsv
+  --trash          把文件移入桌面回收站（freedesktop.org 回收站）
+
+其他选项：
+  --folder 文件夹  歌曲文件夹，可给出多次，按给出的顺序查找
+  --yes            确认删除或移走（用于 delete、orphans、copies）
+  --json           survey 以 JSON Lines 输出
+  -h, --help       显示本帮助
+  -v, --version    显示版本号
+
+退出码：0 完成；1 数据库或文件系统错误、有歌曲文件夹无法查找、标准输出已关闭，
+        或有歌曲文件未能删除（未能移走）或未能恢复；2 用法或输入错误；
+        130/143/129 删除时收到 SIGINT/SIGTERM/SIGHUP（处理完当前文件后停止）。
+)");
+
 }  // namespace vaskord::texts
