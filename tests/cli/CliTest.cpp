@@ -48,7 +48,7 @@ struct CliRun {
 
     // The lines that say why a file stayed, and the rest.
     QStringList refusals() const {
-        return errLines.filter(QRegularExpression(u"^未能(删除|移走) "_s));
+        return errLines.filter(QRegularExpression(u"^未能(删除|移走|移入回收站) "_s));
     }
     QStringList summary() const {
         QStringList rest = errLines;
@@ -492,113 +492,15 @@ TEST_P(InputError, ExitsTwoWithTheReasonAndTouchesNothing) {
     EXPECT_EQ(files(), m_initialFiles);
 }
 
-QStringList findArgs(const QStringList& more) {
-    return QStringList{u"find"_s, u"@lib"_s, u"--folder"_s, u"@first"_s} + more;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cli, InputError,
-    ::testing::Values(
-        // The window's prompts, in the window's order.
-        InputErrorCase{
-            "NoLibrary", {u"find"_s, u"--folder"_s, u"@first"_s}, u"请先选择歌库文件!"_s},
-        InputErrorCase{"NoFolder", {u"find"_s, u"@lib"_s}, u"请添加歌曲路径!"_s},
-        InputErrorCase{"EmptyFolder",
-                       {u"delete"_s, u"@lib"_s, u"--folder"_s, u""_s, u"--yes"_s},
-                       u"请添加歌曲路径!"_s},
-        InputErrorCase{"EmptyDateBeforeEmptyCode",
-                       findArgs({u"--code"_s, u""_s, u"--before"_s, u""_s}),
-                       u"选择了限制日期,日期不能为空!"_s},
-        InputErrorCase{"BlankCode", findArgs({u"--code"_s, u" \t"_s}), u"歌曲编号不能为空!"_s},
-        InputErrorCase{"EmptyName", findArgs({u"--name"_s, u""_s}), u"歌曲名称不能为空!"_s},
-        InputErrorCase{"BlankSinger", findArgs({u"--singer"_s, u"  "_s}), u"歌星姓名不能为空!"_s},
-        // What the window's boxes would never let through.
-        InputErrorCase{"InvalidDate", findArgs({u"--before"_s, u"2015-02-30"_s}),
-                       u"录入日期 (--before) 无效, 应为 yyyy-MM-dd 格式的日期: 2015-02-30"_s},
-        InputErrorCase{"NegativeYear", findArgs({u"--before"_s, u"-2015-01-01"_s}),
-                       u"录入日期 (--before) 无效, 应为 yyyy-MM-dd 格式的日期: -2015-01-01"_s},
-        InputErrorCase{"SignedYear", findArgs({u"--before"_s, u"+2015-01-01"_s}),
-                       u"录入日期 (--before) 无效, 应为 yyyy-MM-dd 格式的日期: +2015-01-01"_s},
-        // Folders that would name another folder than the one meant.
-        InputErrorCase{"FolderWithLineBreak",
-                       {u"delete"_s, u"@lib"_s, u"--folder"_s, u"/srv/歌曲\n歌曲"_s, u"--yes"_s},
-                       u"歌曲路径中含有换行等控制字符, 不能使用: /srv/歌曲\\x0A歌曲/"_s},
-        InputErrorCase{"CountZero", findArgs({u"--count"_s, u"0"_s}),
-                       u"点播量 (--count) 必须是 1 到 100 之间的整数: 0"_s},
-        InputErrorCase{"CountAboveRange", findArgs({u"--count"_s, u"101"_s}),
-                       u"点播量 (--count) 必须是 1 到 100 之间的整数: 101"_s},
-        InputErrorCase{"CountFraction", findArgs({u"--count"_s, u"1.5"_s}),
-                       u"点播量 (--count) 必须是 1 到 100 之间的整数: 1.5"_s},
-        InputErrorCase{"LimitZero", findArgs({u"--limit"_s, u"0"_s}),
-                       u"歌曲文件数量 (--limit) 必须是不小于 1 的整数: 0"_s},
-        InputErrorCase{"LimitNegative", findArgs({u"--limit"_s, u"-5000"_s}),
-                       u"歌曲文件数量 (--limit) 必须是不小于 1 的整数: -5000"_s},
-        InputErrorCase{"LimitAndFree", findArgs({u"--limit"_s, u"10"_s, u"--free"_s, u"1G"_s}),
-                       u"--limit 与 --free 只能选一个。"_s},
-        InputErrorCase{
-            "FreeZero", findArgs({u"--free"_s, u"0.0G"_s}),
-            u"要释放的空间 (--free) 无效, 应为大于 0 的大小, 如 500M、20G、1.5T: 0.0G"_s},
-        InputErrorCase{"FreeUnknownUnit", findArgs({u"--free"_s, u"20X"_s}),
-                       u"要释放的空间 (--free) 无效, 应为大于 0 的大小, 如 500M、20G、1.5T: 20X"_s},
-        InputErrorCase{
-            "FreeAboveAnyDisk", findArgs({u"--free"_s, u"8192P"_s}),
-            u"要释放的空间 (--free) 无效, 应为大于 0 的大小, 如 500M、20G、1.5T: 8192P"_s},
-        // The command line itself.
-        InputErrorCase{"DeleteWithoutYes",
-                       {u"delete"_s, u"@lib"_s, u"--folder"_s, u"@first"_s},
-                       u"删除歌曲文件须加上 --yes 确认; 未删除任何文件。"_s},
-        InputErrorCase{"YesOnFind", findArgs({u"--yes"_s}), u"find 命令不接受选项 --yes。"_s},
-        InputErrorCase{"MoveToOnFind", findArgs({u"--move-to"_s, u"@second"_s}),
-                       u"find 命令不接受选项 --move-to。"_s},
-        InputErrorCase{"TrashOnFind", findArgs({u"--trash"_s}), u"find 命令不接受选项 --trash。"_s},
-        InputErrorCase{"LimitOnMissing",
-                       {u"missing"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--limit"_s, u"5"_s},
-                       u"missing 命令不接受选项 --limit。"_s},
-        InputErrorCase{"CriteriaOnSurvey",
-                       {u"survey"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--count"_s, u"5"_s},
-                       u"survey 命令不接受选项 --count。"_s},
-        InputErrorCase{"TrashOnSurvey",
-                       {u"survey"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--trash"_s},
-                       u"survey 命令不接受选项 --trash。"_s},
-        InputErrorCase{"OrphansWithoutFolder", {u"orphans"_s, u"@lib"_s}, u"请添加歌曲路径!"_s},
-        InputErrorCase{"MoveToAndTrash",
-                       {u"delete"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--move-to"_s,
-                        u"@second"_s, u"--trash"_s, u"--yes"_s},
-                       u"--move-to 与 --trash 只能选一个。"_s},
-        InputErrorCase{
-            "EmptyMoveTo",
-            {u"delete"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--move-to"_s, u""_s, u"--yes"_s},
-            u"保存目录 (--move-to) 不能为空。"_s},
-        InputErrorCase{
-            "MoveToWithoutYes",
-            {u"delete"_s, u"@lib"_s, u"--folder"_s, u"@first"_s, u"--move-to"_s, u"@second"_s},
-            u"删除歌曲文件须加上 --yes 确认; 未删除任何文件。"_s},
-        InputErrorCase{"RestoreWithoutFolder",
-                       {u"restore"_s},
-                       u"缺少保存目录: restore 需要 delete --move-to 用过的目录, 或 --trash。"_s},
-        InputErrorCase{"RestoreWithCriteria",
-                       {u"restore"_s, u"@second"_s, u"--count"_s, u"3"_s},
-                       u"restore 命令不接受选项 --count。"_s},
-        InputErrorCase{
-            "RestoreTwoFolders", {u"restore"_s, u"@first"_s, u"多余"_s}, u"多余的参数: 多余"_s},
-        InputErrorCase{"SqlWithTrash",
-                       {u"sql"_s, u"@lib"_s, u"select * from Ok_Song"_s, u"--trash"_s},
-                       u"sql 命令不接受选项 --trash。"_s},
-        InputErrorCase{
-            "NoCommand",
-            {},
-            u"缺少命令: sql、find、delete、restore、orphans、missing、copies 或 survey。"_s},
-        InputErrorCase{"UnknownCommand", {u"purge"_s, u"@lib"_s}, u"未知的命令: purge"_s},
-        InputErrorCase{"UnknownOption", findArgs({u"--force"_s}), u"未知的选项: --force"_s},
-        InputErrorCase{"MissingValue", findArgs({u"--count"_s}), u"选项 --count 缺少取值。"_s},
-        InputErrorCase{"ValueOnSwitch", findArgs({u"--show-sql=1"_s}),
-                       u"选项 --show-sql 不带取值。"_s},
-        InputErrorCase{"ExtraArgument", findArgs({u"多余"_s}), u"多余的参数: 多余"_s},
-        InputErrorCase{"SqlWithoutSql", {u"sql"_s, u"@lib"_s}, u"缺少 SQL 语句。"_s},
-        InputErrorCase{"SqlWithCriteria",
-                       {u"sql"_s, u"@lib"_s, u"select * from Ok_Song"_s, u"--count"_s, u"3"_s},
-                       u"sql 命令不接受选项 --count。"_s}),
-    [](const auto& p) { return std::string(p.param.name); });
+// The command line's own refusals are in CliRefusalTest.cpp; here the song
+// rules' refusal of a folder that would name another folder than the one meant.
+INSTANTIATE_TEST_SUITE_P(Cli, InputError,
+                         ::testing::Values(InputErrorCase{
+                             "FolderWithLineBreak",
+                             {u"delete"_s, u"@lib"_s, u"--folder"_s, u"/srv/歌曲\n歌曲"_s,
+                              u"--yes"_s},
+                             u"歌曲路径中含有换行等控制字符, 不能使用: /srv/歌曲\\x0A歌曲/"_s}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- delete --------------------------------------------------------------------
 
@@ -641,7 +543,9 @@ TEST_P(Delete, DeletesEveryListedFileButTheProtected) {
     // Each file that stays says why.
     QStringList refusals;
     for (const QString& refusal : c.refusals) {
-        refusals << u"未能删除 "_s + m_dir.path() + u'/' + refusal;
+        const QStringList pathAndReason = refusal.split(u": "_s);
+        refusals << u"未能删除 %1/%2：%3"_s.arg(m_dir.path(), pathAndReason.value(0),
+                                                pathAndReason.value(1));
     }
     EXPECT_EQ(run.refusals(), refusals);
 
@@ -773,7 +677,7 @@ TEST_F(SongTree, ClosedStandardStreamsDeleteNothing) {
         const CliRun run = runShell(script);
         EXPECT_EQ(run.exitCode, 1) << script.constData();
         ASSERT_FALSE(run.errLines.isEmpty()) << script.constData();
-        EXPECT_EQ(run.errLines.last(), u"无法写出结果 (标准输出已关闭)。"_s);
+        EXPECT_EQ(run.errLines.last(), u"无法写出结果：标准输出已关闭。"_s);
     }
     EXPECT_EQ(files(), m_initialFiles);
     // A closed standard input alone changes nothing.
@@ -1293,17 +1197,17 @@ INSTANTIATE_TEST_SUITE_P(
                      u"orphans"_s,
                      {},
                      true,
-                     u"orphans 只能用 --move-to 或 --trash 把文件移走, 以便恢复; 不直接删除。"_s},
+                     u"orphans 只能用 --move-to 或 --trash 把文件移走，以便恢复；不直接删除。"_s},
         SetAsideCase{"CopiesNeverDeleted",
                      u"copies"_s,
                      {},
                      true,
-                     u"copies 只能用 --move-to 或 --trash 把文件移走, 以便恢复; 不直接删除。"_s},
+                     u"copies 只能用 --move-to 或 --trash 把文件移走，以便恢复；不直接删除。"_s},
         SetAsideCase{"MovingAsksForYes",
                      u"orphans"_s,
                      {u"--move-to"_s, u"@keep"_s},
                      false,
-                     u"移走文件须加上 --yes 确认; 未移走任何文件。"_s}),
+                     u"移走歌曲文件须加上 --yes 确认；未移走任何文件。"_s}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(SongDiskLayout, CopiesAreTheFilesAfterTheOneFindUses) {
@@ -1546,7 +1450,7 @@ TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
     ASSERT_TRUE(QDir().mkpath(keep()));
     const QByteArray shown =
         runOnTerminal(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
-    EXPECT_TRUE(shown.contains(u"移动歌曲文件: 0/3 个文件, 0 B/"_s.toUtf8())) << shown.constData();
+    EXPECT_TRUE(shown.contains(u"正在移走：0/3 个文件，0 B/"_s.toUtf8())) << shown.constData();
     EXPECT_TRUE(shown.contains("\r\033[K")) << "the line is cleared before the summary";
     EXPECT_TRUE(shown.contains(u"移动歌曲 成功数量:3"_s.toUtf8())) << shown.constData();
     ASSERT_EQ(runCli({u"restore"_s, keep()}).exitCode, 0);
@@ -1554,7 +1458,7 @@ TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
     const CliRun piped = runCli(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
     EXPECT_EQ(piped.exitCode, 0);
     for (const QString& line : piped.errLines) {
-        EXPECT_FALSE(line.contains(u"个文件, "_s) || line.contains(u'\r')) << qPrintable(line);
+        EXPECT_FALSE(line.contains(u"个文件，"_s) || line.contains(u'\r')) << qPrintable(line);
     }
 }
 
@@ -1562,7 +1466,7 @@ TEST(Cli, HelpAndVersion) {
     const CliRun help = runCli({u"--help"_s});
     EXPECT_EQ(help.exitCode, 0);
     ASSERT_FALSE(help.lines.isEmpty());
-    EXPECT_EQ(help.lines.constFirst(), "用法:");
+    EXPECT_EQ(help.lines.constFirst(), "用法：");
     const CliRun version = runCli({u"--version"_s});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.lines, QList<QByteArray>{"vaskord-cli " VASKORD_VERSION});
