@@ -429,7 +429,7 @@ QString commandNames() {
     for (const CommandEntry& entry : kCommands) {
         names << entry.name;
     }
-    return names.join(texts::kCliCommandList);
+    return names.join(texts::kCliCommandSeparator);
 }
 
 }  // namespace

@@ -25,10 +25,10 @@ namespace vaskord::texts {
 // Refusals of the command line. Each is followed by kCliSeeHelp on a line of
 // its own, and each names the option or the word to give.
 inline const QString kCliSeeHelp = QStringLiteral("用 vaskord-cli --help 查看用法。");
-// %1: the commands, as kCliCommandList joins them.
+// %1 (and %2 of kCliUnknownCommand): the commands, joined by kCliCommandSeparator.
 inline const QString kCliNoCommand = QStringLiteral("缺少命令：应为 %1 之一。");
 inline const QString kCliUnknownCommand = QStringLiteral("未知的命令 %1：应为 %2 之一。");
-inline const QString kCliCommandList = QStringLiteral("、");
+inline const QString kCliCommandSeparator = QStringLiteral("、");
 inline const QString kCliUnknownOption = QStringLiteral("未知的选项：%1");
 inline const QString kCliMissingValue = QStringLiteral("选项 %1 缺少取值。");
 inline const QString kCliValueOnSwitch = QStringLiteral("选项 %1 不带取值。");
