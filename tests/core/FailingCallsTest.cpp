@@ -177,33 +177,37 @@ TEST(RacingMove, SongRenamedOverTheOriginalAfterTheCopyStays) {
     EXPECT_FALSE(QFileInfo::exists(keptFolder + u"/10023.mpg"_s));
 }
 
-// A file that takes the song's name in the keeping folder while the copy is
-// made is not overwritten when the copy is named: the song stays, and so does
-// that file.
+// A file that takes the song's name in the keeping folder while the song is
+// on its way is not overwritten: on one disk by the rename that moves the
+// song, across disks by the one that names its copy. The song stays, and so
+// does that file.
 TEST(RacingMove, FileThatTakesTheKeptNameMeanwhileIsNotOverwritten) {
-    TempTree t;
-    ASSERT_TRUE(t.isValid());
-    t.file(u"歌曲 一/10023.mpg"_s, kSong);
-    const QString song = t.path(u"歌曲 一/10023.mpg"_s);
-    const QString keep = t.path(u"保存"_s);
-    const QString keptFolder = keep + t.path(u"歌曲 一"_s);
-    QDir().mkpath(keptFolder);
-    ScratchMount mount;
-    if (!mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    for (const Disk disk : {Disk::Same, Disk::Other}) {
+        SCOPED_TRACE(disk == Disk::Same ? "one disk" : "across disks");
+        TempTree t;
+        ASSERT_TRUE(t.isValid());
+        t.file(u"歌曲 一/10023.mpg"_s, kSong);
+        const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+        const QString keep = t.path(u"保存"_s);
+        const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+        QDir().mkpath(keptFolder);
+        ScratchMount mount;
+        if (disk == Disk::Other && !mount.mount(keptFolder, 4 << 20)) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        }
+        vaskord::SongMover mover(keep);
+        const QString kept = keptFolder + u"/10023.mpg"_s;
+        beforeCall("renameat2", bytes(disk == Disk::Same ? song : keptFolder), [&kept] {
+            QFile other(kept);
+            EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("another");
+        });
+        const bool moved = disposeAt(mover.action(), song);
+        beforeCall("renameat2", {}, {});
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(contentOf(song), kSong);
+        EXPECT_EQ(contentOf(kept), "another");
     }
-    vaskord::SongMover mover(keep);
-    const QString kept = keptFolder + u"/10023.mpg"_s;
-    beforeCall("renameat2", bytes(keptFolder), [&kept] {
-        QFile other(kept);
-        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
-        other.write("another");
-    });
-    const bool moved = disposeAt(mover.action(), song);
-    beforeCall("renameat2", {}, {});
-    EXPECT_FALSE(moved);
-    EXPECT_EQ(contentOf(song), kSong);
-    EXPECT_EQ(contentOf(kept), "another");
 }
 
 // A copy takes the song's name only once it is on the keeping disk: when that
