@@ -331,8 +331,26 @@ TEST_F(TrashHome, TrashThatCannotBeListedStopsTheRestore) {
     EXPECT_EQ(contentOf(t.path(u"家/数据/Trash/files/10023.mpg"_s)), kSong);
 }
 
-// A $topdir/.Trash-$uid that belongs to another account is not ours: a song
-// put there would be handed to that account.
+// A file that takes the song's name in the trash after that name was found
+// free is not overwritten: the song goes in under the next name.
+TEST_F(TrashHome, FileThatTakesTheTrashNameMeanwhileIsNotOverwritten) {
+    t.file(u"歌曲/10023.mpg"_s, kSong);
+    vaskord::SongTrash trash;
+    const QString taken = t.path(u"家/数据/Trash/files/10023.mpg"_s);
+    beforeCall("renameat2", bytes(t.path(u"歌曲/10023.mpg"_s)), [&taken] {
+        QFile other(taken);
+        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another");
+    });
+    const bool trashed = disposeAt(trash.action(), t.path(u"歌曲/10023.mpg"_s));
+    beforeCall("renameat2", {}, {});
+    EXPECT_TRUE(trashed);
+    EXPECT_EQ(contentOf(taken), "another");
+    EXPECT_EQ(contentOf(t.path(u"家/数据/Trash/files/10023.2.mpg"_s)), kSong);
+}
+
+// A $topdir/.Trash-$uid or $topdir/.Trash/$uid that belongs to another
+// account is not ours: a song put there would be handed to that account.
 TEST_F(TrashHome, AnotherAccountsTrashOnTheSongsDiskIsNotUsed) {
     ScratchMount mount;
     t.folder(u"盘"_s);
@@ -340,21 +358,27 @@ TEST_F(TrashHome, AnotherAccountsTrashOnTheSongsDiskIsNotUsed) {
         GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
     }
     t.file(u"盘/歌曲/10023.mpg"_s, kSong);
-    const QString planted = t.path(u"盘/.Trash-"_s) + QString::number(::getuid());
-    ASSERT_TRUE(QDir().mkpath(planted + u"/files"_s));
-    ASSERT_TRUE(QDir().mkpath(planted + u"/info"_s));
+    const QString uid = QString::number(::getuid());
+    const QStringList planted = {t.path(u"盘/.Trash-"_s) + uid, t.path(u"盘/.Trash/"_s) + uid};
     const uid_t other = ::getuid() == 65534 ? 0 : 65534;
-    for (const char* part : {"", "/files", "/info"}) {
-        if (::chown((bytes(planted) + part).c_str(), other, other) != 0) {
-            GTEST_SKIP() << "cannot give a folder to another account (not root?)";
+    for (const QString& folder : planted) {
+        ASSERT_TRUE(QDir().mkpath(folder + u"/files"_s));
+        ASSERT_TRUE(QDir().mkpath(folder + u"/info"_s));
+        for (const char* part : {"", "/files", "/info"}) {
+            if (::chown((bytes(folder) + part).c_str(), other, other) != 0) {
+                GTEST_SKIP() << "cannot give a folder to another account (not root?)";
+            }
         }
     }
+    t.setMode(u"盘/.Trash"_s, 01777);  // a shared trash as it should be
 
     vaskord::SongTrash trash;
     EXPECT_FALSE(disposeAt(trash.action(), t.path(u"盘/歌曲/10023.mpg"_s)));
     EXPECT_EQ(contentOf(t.path(u"盘/歌曲/10023.mpg"_s)), kSong);
-    EXPECT_TRUE(QDir(planted + u"/files"_s).isEmpty());
-    EXPECT_TRUE(QDir(planted + u"/info"_s).isEmpty());
+    for (const QString& folder : planted) {
+        EXPECT_TRUE(QDir(folder + u"/files"_s).isEmpty()) << qPrintable(folder);
+        EXPECT_TRUE(QDir(folder + u"/info"_s).isEmpty()) << qPrintable(folder);
+    }
 }
 
 }  // namespace
