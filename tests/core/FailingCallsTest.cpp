@@ -177,33 +177,37 @@ TEST(RacingMove, SongRenamedOverTheOriginalAfterTheCopyStays) {
     EXPECT_FALSE(QFileInfo::exists(keptFolder + u"/10023.mpg"_s));
 }
 
-// A file that takes the song's name in the keeping folder while the copy is
-// made is not overwritten when the copy is named: the song stays, and so does
-// that file.
+// A file that takes the song's name in the keeping folder while the song is
+// on its way is not overwritten: on one disk by the rename that moves the
+// song, across disks by the one that names its copy. The song stays, and so
+// does that file.
 TEST(RacingMove, FileThatTakesTheKeptNameMeanwhileIsNotOverwritten) {
-    TempTree t;
-    ASSERT_TRUE(t.isValid());
-    t.file(u"歌曲 一/10023.mpg"_s, kSong);
-    const QString song = t.path(u"歌曲 一/10023.mpg"_s);
-    const QString keep = t.path(u"保存"_s);
-    const QString keptFolder = keep + t.path(u"歌曲 一"_s);
-    QDir().mkpath(keptFolder);
-    ScratchMount mount;
-    if (!mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    for (const Disk disk : {Disk::Same, Disk::Other}) {
+        SCOPED_TRACE(disk == Disk::Same ? "one disk" : "across disks");
+        TempTree t;
+        ASSERT_TRUE(t.isValid());
+        t.file(u"歌曲 一/10023.mpg"_s, kSong);
+        const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+        const QString keep = t.path(u"保存"_s);
+        const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+        QDir().mkpath(keptFolder);
+        ScratchMount mount;
+        if (disk == Disk::Other && !mount.mount(keptFolder, 4 << 20)) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        }
+        vaskord::SongMover mover(keep);
+        const QString kept = keptFolder + u"/10023.mpg"_s;
+        beforeCall("renameat2", bytes(disk == Disk::Same ? song : keptFolder), [&kept] {
+            QFile other(kept);
+            EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("another");
+        });
+        const bool moved = disposeAt(mover.action(), song);
+        beforeCall("renameat2", {}, {});
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(contentOf(song), kSong);
+        EXPECT_EQ(contentOf(kept), "another");
     }
-    vaskord::SongMover mover(keep);
-    const QString kept = keptFolder + u"/10023.mpg"_s;
-    beforeCall("renameat2", bytes(keptFolder), [&kept] {
-        QFile other(kept);
-        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
-        other.write("another");
-    });
-    const bool moved = disposeAt(mover.action(), song);
-    beforeCall("renameat2", {}, {});
-    EXPECT_FALSE(moved);
-    EXPECT_EQ(contentOf(song), kSong);
-    EXPECT_EQ(contentOf(kept), "another");
 }
 
 // A copy takes the song's name only once it is on the keeping disk: when that
@@ -327,8 +331,26 @@ TEST_F(TrashHome, TrashThatCannotBeListedStopsTheRestore) {
     EXPECT_EQ(contentOf(t.path(u"家/数据/Trash/files/10023.mpg"_s)), kSong);
 }
 
-// A $topdir/.Trash-$uid that belongs to another account is not ours: a song
-// put there would be handed to that account.
+// A file that takes the song's name in the trash after that name was found
+// free is not overwritten: the song goes in under the next name.
+TEST_F(TrashHome, FileThatTakesTheTrashNameMeanwhileIsNotOverwritten) {
+    t.file(u"歌曲/10023.mpg"_s, kSong);
+    vaskord::SongTrash trash;
+    const QString taken = t.path(u"家/数据/Trash/files/10023.mpg"_s);
+    beforeCall("renameat2", bytes(t.path(u"歌曲/10023.mpg"_s)), [&taken] {
+        QFile other(taken);
+        EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("another");
+    });
+    const bool trashed = disposeAt(trash.action(), t.path(u"歌曲/10023.mpg"_s));
+    beforeCall("renameat2", {}, {});
+    EXPECT_TRUE(trashed);
+    EXPECT_EQ(contentOf(taken), "another");
+    EXPECT_EQ(contentOf(t.path(u"家/数据/Trash/files/10023.2.mpg"_s)), kSong);
+}
+
+// A $topdir/.Trash-$uid or $topdir/.Trash/$uid that belongs to another
+// account is not ours: a song put there would be handed to that account.
 TEST_F(TrashHome, AnotherAccountsTrashOnTheSongsDiskIsNotUsed) {
     ScratchMount mount;
     t.folder(u"盘"_s);
@@ -336,21 +358,27 @@ TEST_F(TrashHome, AnotherAccountsTrashOnTheSongsDiskIsNotUsed) {
         GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
     }
     t.file(u"盘/歌曲/10023.mpg"_s, kSong);
-    const QString planted = t.path(u"盘/.Trash-"_s) + QString::number(::getuid());
-    ASSERT_TRUE(QDir().mkpath(planted + u"/files"_s));
-    ASSERT_TRUE(QDir().mkpath(planted + u"/info"_s));
+    const QString uid = QString::number(::getuid());
+    const QStringList planted = {t.path(u"盘/.Trash-"_s) + uid, t.path(u"盘/.Trash/"_s) + uid};
     const uid_t other = ::getuid() == 65534 ? 0 : 65534;
-    for (const char* part : {"", "/files", "/info"}) {
-        if (::chown((bytes(planted) + part).c_str(), other, other) != 0) {
-            GTEST_SKIP() << "cannot give a folder to another account (not root?)";
+    for (const QString& folder : planted) {
+        ASSERT_TRUE(QDir().mkpath(folder + u"/files"_s));
+        ASSERT_TRUE(QDir().mkpath(folder + u"/info"_s));
+        for (const char* part : {"", "/files", "/info"}) {
+            if (::chown((bytes(folder) + part).c_str(), other, other) != 0) {
+                GTEST_SKIP() << "cannot give a folder to another account (not root?)";
+            }
         }
     }
+    t.setMode(u"盘/.Trash"_s, 01777);  // a shared trash as it should be
 
     vaskord::SongTrash trash;
     EXPECT_FALSE(disposeAt(trash.action(), t.path(u"盘/歌曲/10023.mpg"_s)));
     EXPECT_EQ(contentOf(t.path(u"盘/歌曲/10023.mpg"_s)), kSong);
-    EXPECT_TRUE(QDir(planted + u"/files"_s).isEmpty());
-    EXPECT_TRUE(QDir(planted + u"/info"_s).isEmpty());
+    for (const QString& folder : planted) {
+        EXPECT_TRUE(QDir(folder + u"/files"_s).isEmpty()) << qPrintable(folder);
+        EXPECT_TRUE(QDir(folder + u"/info"_s).isEmpty()) << qPrintable(folder);
+    }
 }
 
 }  // namespace
