@@ -422,9 +422,13 @@ private slots:
         }
 
         QCOMPARE(f.dlgOpen1->windowTitle(), u"原曲库路径"_s);
-        QCOMPARE(f.dlgOpen1->nameFilters(), QStringList{u"access数据库 (*.mdb)"_s});
+        QCOMPARE(f.dlgOpen1->nameFilters(), QStringList{u"Access 数据库 (*.mdb)"_s});
         QCOMPARE(f.dlgOpen1->defaultSuffix(), u"mdb"_s);
-        QVERIFY(f.dlgOpen1->testOption(QFileDialog::DontUseNativeDialog));
+        // The program only reads: no dialog of it renames or deletes.
+        for (const QFileDialog* dialog : {f.dlgOpen1, f.dlgOpenPath}) {
+            QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            QVERIFY(dialog->testOption(QFileDialog::ReadOnly));
+        }
         QCOMPARE(f.dlgOpen1->fileMode(), QFileDialog::ExistingFile);
         QVERIFY(f.songFolders().isEmpty());
     }
@@ -1312,7 +1316,8 @@ private slots:
 
     // Nothing is kept between runs: opening both dialogs leaves the home
     // folder as it was, though the toolkit's dialogs like to remember things,
-    // and a desktop theme its settings.
+    // and a desktop theme its settings. Both dialogs, as the program opens
+    // them, are read only.
     void noTraceInHome_data() {
         QTest::addColumn<QString>("theme");
         QTest::newRow("no desktop theme") << QString();
@@ -1341,7 +1346,7 @@ private slots:
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{u"原曲库路径"_s, u"请选择歌曲所在目录"_s}));
+                 (QStringList{u"原曲库路径 只读"_s, u"请选择歌曲所在目录 只读"_s}));
 
         QStringList left;
         QDirIterator it(home.path(),
