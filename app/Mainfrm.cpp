@@ -386,6 +386,8 @@ bool TfrmMain::settleEditors() {
         return false;
     }
     if (!dtDate->settle()) {
+        // Unlike a number, a date has more than one way to be wrong: say which.
+        ShowPrompt(DateEdit::refusal(u"录入日期"_s, dtDate->text()), 0);
         dtDate->setFocus();
         return false;
     }
