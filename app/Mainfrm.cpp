@@ -132,8 +132,8 @@ public:
                     nameBox->clear();
                 }
             } else {
-                ShowPrompt(u"没有这个文件: "_s + file +
-                               u"\n请在列表中选择歌库文件, 或输入已有文件的名称。"_s,
+                ShowPrompt(u"没有这个文件："_s + file +
+                               u"\n请在列表中选择歌库文件，或输入已有文件的名称。"_s,
                            0);
             }
             closeCompletion();

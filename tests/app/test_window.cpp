@@ -755,6 +755,44 @@ private slots:
         }
     }
 
+    // Asked for help or its version, the program answers in the shell and
+    // ends, with no display; any other command line opens the window.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("answer");  // its first line; empty: the window opens
+        const QString usage = u"用法：vaskord [-h | --help | -v | --version]"_s;
+        const QString version = u"vaskord " VASKORD_VERSION ""_s;
+        QTest::newRow("--help") << QStringList{u"--help"_s} << usage;
+        QTest::newRow("-h after a toolkit option")
+            << QStringList{u"-platform"_s, u"offscreen"_s, u"-h"_s} << usage;
+        QTest::newRow("--version") << QStringList{u"--version"_s} << version;
+        QTest::newRow("-v") << QStringList{u"-v"_s} << version;
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("a toolkit option") << QStringList{u"-style"_s, u"fusion"_s} << QString();
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, answer);
+        const QString text = vaskord::commandLineAnswer(arguments);
+        QCOMPARE(text.section(u'\n', 0, 0), answer);
+        if (answer.isEmpty()) {
+            return;
+        }
+        QVERIFY(text.endsWith(u'\n'));
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s}) {
+            env.remove(name);
+        }
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(VASKORD_PROGRAM), arguments);
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardError()), QString());
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), text);
+    }
+
     void songFolders() {
         Window w;
         SongFolder folder({});
@@ -894,7 +932,7 @@ private slots:
         QCOMPARE(w.sysset.conDB.isOpen(), opened);
         QCOMPARE(recorder.boxes.size(), prompts + (opened ? 0 : 1));
         for (int i = 0; i < prompts; ++i) {
-            QVERIFY2(recorder.boxes[i].text.startsWith(u"没有这个文件: "_s),
+            QVERIFY2(recorder.boxes[i].text.startsWith(u"没有这个文件："_s),
                      qPrintable(recorder.boxes[i].text));
             QCOMPARE(recorder.boxes[i].caption, u"系统提示"_s);
         }

@@ -72,6 +72,9 @@ if command -v hardening-check >/dev/null; then
 fi
 "$root/usr/bin/vaskord-cli" --version | grep -qx "vaskord-cli $version" ||
   fail "the unpacked vaskord-cli does not run"
+# Asked from a shell, even one without a display, the window program answers.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/vaskord" --version |
+  grep -qx "vaskord $version" || fail "the unpacked vaskord does not answer --version"
 
 # The file dialogs as an operator meets them after installing the package.
 mkdir -p "$scratch/home" "$scratch/work/歌曲库"
