@@ -52,6 +52,10 @@ desktop="$root/usr/share/applications/vaskord.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused the entry"
 grep -qx 'Exec=vaskord' "$desktop" || fail "the entry must start vaskord without arguments"
 grep -qx 'Icon=vaskord' "$desktop" || fail "the entry must name the themed icon"
+# The words an operator types into the menu's search to find a karaoke tool.
+for word in KTV 卡拉OK 点歌; do
+  grep -q "^Keywords=\(.*;\)\?$word;" "$desktop" || fail "the entry's keywords lack $word"
+done
 file -b "$root/usr/share/icons/hicolor/48x48/apps/vaskord.png" | grep -q 'PNG image data, 48 x 48' ||
   fail "the 48x48 icon is not a 48x48 PNG"
 for page in vaskord vaskord-cli; do
