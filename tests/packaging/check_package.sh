@@ -81,7 +81,9 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/vaskord" --v
   grep -qx "vaskord $version" || fail "the unpacked vaskord does not answer --version"
 
 # The file dialogs as an operator meets them after installing the package.
-mkdir -p "$scratch/home" "$scratch/work/歌曲库"
+# The library dialog opens in the working folder, the folder browser (with no
+# library chosen) in the home folder: a folder in each, to show its type.
+mkdir -p "$scratch/home/歌曲库" "$scratch/work/歌曲库"
 : >"$scratch/work/songs.mdb"
 dialogs=$(cd "$scratch/work" && env -u LANGUAGE LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 \
   HOME="$scratch/home" QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" \
@@ -100,7 +102,8 @@ if grep -qx done <<<"$dialogs"; then
   english=$(sed -En 's/^(text|button|action|type) //p' <<<"$dialogs" |
     grep -E '[A-Za-z]{2,}' | grep -vxF 'Access 数据库 (*.mdb)' || true)
   [ -z "$english" ] || fail "the dialogs show English texts: $(tr '\n' '|' <<<"$english")"
-  grep -q '^type ' <<<"$dialogs" || fail "the library dialog listed no folder"
+  listed=$(awk '/^dialog /{name=substr($0, 8)} /^type /{print name}' <<<"$dialogs" | sort -u | wc -l)
+  [ "$listed" -eq 2 ] || fail "a file dialog listed no folder"
   [ "$(grep -c '^readonly 1$' <<<"$dialogs")" -eq 2 ] || fail "a file dialog is not read only"
   # The menu offers a new folder as the button does; the toolkit sets it so
   # only when the menu opens.
