@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/DateText.h"
 
@@ -19,8 +20,55 @@ using namespace Qt::StringLiterals;
 namespace vaskord {
 
 namespace {
+
 constexpr int kDropDownWidth = 11;
+
+// The order of the locale's short date as the operator reads it, such as
+// 年/月/日: each run of a field letter becomes the field's name.
+QString dateOrder(const QLocale& locale) {
+    const QString format = shortDateFormat(locale);
+    QString order;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        const bool field = c == u'y' || c == u'M' || c == u'd';
+        if (field && i > 0 && format[i - 1] == c) {
+            continue;
+        }
+        if (c == u'y') {
+            order += u'年';
+        } else if (c == u'M') {
+            order += u'月';
+        } else if (c == u'd') {
+            order += u'日';
+        } else if (c != u'\'') {
+            order += c;
+        }
+    }
+    return order;
 }
+
+// The month a text names when only its day is off the calendar (2015/2/30):
+// the text read with one of its numbers put to 28, which every month has,
+// is a date whose day is that number.
+std::optional<QDate> dayOffCalendar(const QString& text) {
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype run = 0;
+        while (i + run < text.size() && text[i + run] >= u'0' && text[i + run] <= u'9') {
+            ++run;
+        }
+        if (run > 0) {
+            const QString withDay28 = QString(text).replace(i, run, u"28"_s);
+            const std::optional<QDate> date = DateEdit::parseDate(withDay28);
+            if (date && date->isValid() && date->day() == 28) {
+                return date;
+            }
+        }
+        i += std::max<qsizetype>(run, 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
     // A narrow arrow rather than a line-edit action: the box is only 74 pixels wide.
@@ -62,7 +110,31 @@ QString DateEdit::dateText(QDate date) {
 }
 
 std::optional<QDate> DateEdit::parseDate(const QString& text) {
-    return readTypedDate(text, QLocale());
+    // The library's dates are of the common era, and the query writes a year
+    // as four digits without a sign.
+    const std::optional<QDate> date = readTypedDate(text, QLocale());
+    if (date && date->isValid() && date->year() < 1) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+QString DateEdit::refusal(const QString& what, const QString& text) {
+    if (parseDate(text)) {
+        return {};
+    }
+    const QString shown = what + u'“' + text.trimmed() + u'”';
+    if (const std::optional<QDate> date = readTypedDate(text, QLocale());
+        date && date->year() < 1) {
+        return shown + u"在公元前，请输入公元 1 年及以后的日期。"_s;
+    }
+    if (const std::optional<QDate> month = dayOffCalendar(text.trimmed())) {
+        return shown + u"不存在：%1 年 %2 月只有 %3 天。"_s.arg(month->year())
+                           .arg(month->month())
+                           .arg(month->daysInMonth());
+    }
+    return shown + u"不是日期，请按“%1”的格式输入，例如 %2。"_s.arg(dateOrder(QLocale()),
+                                                                    dateText(QDate(2015, 1, 31)));
 }
 
 void DateEdit::setDate(QDate date) {

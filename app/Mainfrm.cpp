@@ -81,26 +81,35 @@ protected:
 
 // The toolkit's Chinese texts miss the type of a folder; the other types come
 // from the system's file types, in the operator's language.
-class LibraryIconProvider final : public QFileIconProvider {
+class FolderTypeIconProvider final : public QFileIconProvider {
 public:
     QString type(const QFileInfo& info) const override {
         return info.isDir() ? u"文件夹"_s : QFileIconProvider::type(info);
     }
 };
 
-// The library dialog: the toolkit's own, never the desktop's, so it looks
-// and behaves the same everywhere and stores nothing. It accepts only a file
-// that exists; a name that is none keeps it open, as an open dialog should.
+// Every file dialog of the program: the toolkit's own, never the desktop's,
+// so it looks and behaves the same everywhere and stores nothing; and read
+// only, as the program only reads what it browses: the dialog's menu offers
+// no renaming, deleting or new folder, which would act on the library or the
+// song folders behind the program's back.
+void prepareFileDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ReadOnly);
+    // Lives as long as the program: the dialog's model reads it from a
+    // thread of its own, which may outlast the dialog.
+    static FolderTypeIconProvider icons;
+    dialog.setIconProvider(&icons);
+}
+
+// The library dialog. It accepts only a file that exists; a name that is
+// none keeps it open, as an open dialog should.
 class LibraryFileDialog final : public QFileDialog {
 public:
     LibraryFileDialog(QWidget* parent, const QString& caption) : QFileDialog(parent, caption) {
-        setOption(QFileDialog::DontUseNativeDialog);
+        prepareFileDialog(*this);
         setAcceptMode(QFileDialog::AcceptOpen);
         setFileMode(QFileDialog::ExistingFile);
-        // Lives as long as the program: the dialog's model reads it from a
-        // thread of its own, which may outlast the dialog.
-        static LibraryIconProvider icons;
-        setIconProvider(&icons);
         resize(760, 440);
         // Entering a folder empties the name box, but the completion list
         // of what was typed stays over the dialog and takes the next click.
@@ -123,8 +132,8 @@ public:
                     nameBox->clear();
                 }
             } else {
-                ShowPrompt(u"没有这个文件: "_s + file +
-                               u"\n请在列表中选择歌库文件, 或输入已有文件的名称。"_s,
+                ShowPrompt(u"没有这个文件："_s + file +
+                               u"\n请在列表中选择歌库文件，或输入已有文件的名称。"_s,
                            0);
             }
             closeCompletion();
@@ -242,9 +251,11 @@ TfrmMain::TfrmMain(data::Connection& conDB, QWidget* parent)
 
     runLibraryDialog = [](QFileDialog& dialog) { dialog.exec(); };
     chooseSongFolder = [this] {
-        return QFileDialog::getExistingDirectory(
-            this, u"请选择歌曲所在目录"_s, songFolderBrowseStart(edt1->text()),
-            QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+        QFileDialog dialog(this, u"请选择歌曲所在目录"_s, songFolderBrowseStart(edt1->text()));
+        prepareFileDialog(dialog);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     FormCreate();
 }
@@ -338,11 +349,11 @@ void TfrmMain::buildComponents() {
 
     dlgOpen1 = new LibraryFileDialog(this, u"原曲库路径"_s);
     dlgOpen1->setObjectName(u"dlgOpen1"_s);
-    dlgOpen1->setNameFilter(u"access数据库 (*.mdb)"_s);
+    dlgOpen1->setNameFilter(u"Access 数据库 (*.mdb)"_s);
     dlgOpen1->setDefaultSuffix(u"mdb"_s);
     dlgOpenPath = new QFileDialog(this);
     dlgOpenPath->setObjectName(u"dlgOpenPath"_s);
-    dlgOpenPath->setOption(QFileDialog::DontUseNativeDialog);
+    prepareFileDialog(*dlgOpenPath);
 
     connect(dlgOpen1, &QFileDialog::currentChanged, this, &TfrmMain::dlgOpen1SelectionChange);
     connect(dlgOpen1, &QFileDialog::fileSelected, this, &TfrmMain::dlgOpen1FileSelected);
@@ -375,6 +386,8 @@ bool TfrmMain::settleEditors() {
         return false;
     }
     if (!dtDate->settle()) {
+        // Unlike a number, a date has more than one way to be wrong: say which.
+        ShowPrompt(DateEdit::refusal(u"录入日期"_s, dtDate->text()), 0);
         dtDate->setFocus();
         return false;
     }

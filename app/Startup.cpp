@@ -11,6 +11,28 @@ using namespace Qt::StringLiterals;
 
 namespace vaskord {
 
+QString commandLineAnswer(const QStringList& arguments) {
+    for (const QString& argument : arguments) {
+        if (argument == u"-h"_s || argument == u"--help"_s) {
+            return u"用法：vaskord [-h | --help | -v | --version]\n"
+                   u"\n"
+                   u"打开歌库清理窗口：选择歌库文件，添加歌曲路径，设定条件后按“Q.查询”，\n"
+                   u"勾选歌曲后按“删除歌曲文件”删除其歌曲文件。歌库文件只读，从不改动；\n"
+                   u"程序不保存任何设置。\n"
+                   u"\n"
+                   u"选项：\n"
+                   u"  -h, --help      显示本帮助\n"
+                   u"  -v, --version   显示版本号\n"
+                   u"\n"
+                   u"在命令行上做同样的工作，请用 vaskord-cli（见 vaskord-cli --help）。\n"_s;
+        }
+        if (argument == u"-v"_s || argument == u"--version"_s) {
+            return u"vaskord " VASKORD_VERSION "\n"_s;
+        }
+    }
+    return {};
+}
+
 QString missingDisplayMessage(const QByteArray& platform, const QByteArray& display,
                               const QByteArray& waylandDisplay) {
     // Without a chosen platform the toolkit takes X11, or Wayland in a Wayland session.
@@ -19,8 +41,8 @@ QString missingDisplayMessage(const QByteArray& platform, const QByteArray& disp
     if (!needsX11 || !display.isEmpty()) {
         return {};
     }
-    return u"没有可用的图形显示(未设置 DISPLAY),无法打开窗口。\n"
-           u"请在桌面会话中运行,或在虚拟显示中运行,例如: xvfb-run -a vaskord\n"
+    return u"没有可用的图形显示（未设置 DISPLAY），无法打开窗口。\n"
+           u"请在桌面会话中运行，或在虚拟显示中运行，例如：xvfb-run -a vaskord\n"
            u"No graphical display (DISPLAY is not set), so the window cannot open.\n"
            u"Run it in a desktop session, or under a virtual display, for example: "
            u"xvfb-run -a vaskord"_s;

@@ -2,8 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vaskord {
+
+// What the program answers in the shell instead of opening the window: the
+// usage for -h or --help, the version for -v or --version, anywhere among the
+// arguments. Empty for every other command line, which the toolkit reads.
+QString commandLineAnswer(const QStringList& arguments);
 
 // The message to print instead of opening the window when the toolkit would
 // talk to an X server that is not there; empty when the window can open.

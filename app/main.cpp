@@ -1,5 +1,6 @@
-// The window program's entry: checks for a display, loads Qt's Chinese
-// translations and opens the main window over the library in the settings.
+// The window program's entry: answers --help and --version in the shell,
+// checks for a display, loads Qt's Chinese translations and opens the main
+// window.
 
 #include <QIcon>
 #include <QLibraryInfo>
@@ -9,12 +10,21 @@
 
 #include "app/Mainfrm.h"
 #include "app/Startup.h"
-#include "common/Application.h"
 #include "base/StandardStreams.h"
+#include "common/Application.h"
 #include "data/USysset.h"
 
 int main(int argc, char** argv) {
     vaskord::openClosedStandardStreams();
+    // Asked from a shell, before anything of the window: no display is needed.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (const QString answer = vaskord::commandLineAnswer(arguments); !answer.isEmpty()) {
+        std::fputs(answer.toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     // Checked before the application object exists: without an X server the
     // toolkit would abort with a message about plugins, not about the display.
     const QString noDisplay = vaskord::missingDisplayMessage(

@@ -8,7 +8,7 @@ VASKORD_PACKAGES=(
   libgtest-dev googletest
   fonts-arphic-uming fonts-dejavu-core fontconfig
   xvfb xauth imagemagick x11-utils qt6-translations-l10n qt6-gtk-platformtheme
-  dpkg-dev file desktop-file-utils lintian
+  dpkg-dev file desktop-file-utils lintian man-db bsdextrautils
   strace tar xz-utils
   trash-cli libglib2.0-bin
 )

@@ -8,7 +8,7 @@ root=$(pwd)
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     cat >&2 <<'MSG'
-没有可用的图形显示(DISPLAY 与 WAYLAND_DISPLAY 均未设置),无法打开窗口。
+没有可用的图形显示（DISPLAY 与 WAYLAND_DISPLAY 均未设置），无法打开窗口。
 No graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set, so the window cannot open.
 Run this from a desktop session, or under a virtual display:
     xvfb-run -a bash scripts/run.sh

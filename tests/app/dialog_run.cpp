@@ -1,9 +1,11 @@
 // Opens the window and both of its dialogs, as an operator would at a first
 // run, cancels each and closes the window. The window test runs it with a
 // scratch home folder to see what is left behind there. Prints the caption of
-// each dialog it cancelled, one a line.
+// each dialog it cancelled, one a line, followed by " 只读" for a file dialog
+// that offers no renaming or deleting.
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -23,7 +25,10 @@ int main(int argc, char** argv) {
     QTimer canceller;
     QObject::connect(&canceller, &QTimer::timeout, [] {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            std::printf("%s\n", dialog->windowTitle().toUtf8().constData());
+            const auto* files = qobject_cast<QFileDialog*>(dialog);
+            const bool readOnly = files != nullptr && files->testOption(QFileDialog::ReadOnly);
+            std::printf("%s%s\n", dialog->windowTitle().toUtf8().constData(),
+                        readOnly ? " 只读" : "");
             dialog->reject();
         }
     });

@@ -422,9 +422,13 @@ private slots:
         }
 
         QCOMPARE(f.dlgOpen1->windowTitle(), u"原曲库路径"_s);
-        QCOMPARE(f.dlgOpen1->nameFilters(), QStringList{u"access数据库 (*.mdb)"_s});
+        QCOMPARE(f.dlgOpen1->nameFilters(), QStringList{u"Access 数据库 (*.mdb)"_s});
         QCOMPARE(f.dlgOpen1->defaultSuffix(), u"mdb"_s);
-        QVERIFY(f.dlgOpen1->testOption(QFileDialog::DontUseNativeDialog));
+        // The program only reads: no dialog of it renames or deletes.
+        for (const QFileDialog* dialog : {f.dlgOpen1, f.dlgOpenPath}) {
+            QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+            QVERIFY(dialog->testOption(QFileDialog::ReadOnly));
+        }
         QCOMPARE(f.dlgOpen1->fileMode(), QFileDialog::ExistingFile);
         QVERIFY(f.songFolders().isEmpty());
     }
@@ -554,6 +558,7 @@ private slots:
         row("de_DE no leap day in 1900", "de_DE", u"29.02.1900"_s, {}, u"29.02.1900"_s);
         row("en_US no leap day in 2049", "en_US", u"2/29/49"_s, {}, u"2/29/49"_s);
         row("zh_CN no date", "zh_CN", u"明天"_s, {}, u"明天"_s);
+        row("zh_CN before the common era", "zh_CN", u"-2015/1/1"_s, {}, u"-2015/1/1"_s);
         row("en_US three-digit year", "en_US", u"1/2/201"_s, {}, u"1/2/201"_s);
         // Emptied: no date.
         QTest::newRow("zh_CN emptied") << u"zh_CN"_s << u""_s << true << QDate() << u""_s;
@@ -584,6 +589,51 @@ private slots:
         QCOMPARE(edit.text(), startText);
         QVERIFY(edit.settle());
         QCOMPARE(edit.date(), QDate(2015, 1, 1));
+    }
+
+    // A refused date says what is wrong with it: a day the month lacks, a
+    // date before the common era, or no date at all, then with the form the
+    // operator's locale reads.
+    void dateRefusal_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        const auto row = [](const char* name, const char* locale, const QString& typed,
+                            const QString& refusal) {
+            QTest::newRow(name) << QString::fromLatin1(locale) << typed << refusal;
+        };
+        row("zh_CN a date", "zh_CN", u"2015/2/28"_s, {});
+        row("zh_CN emptied", "zh_CN", u""_s, {});
+        row("zh_CN no month 13", "zh_CN", u"2015/13/45"_s,
+            u"录入日期“2015/13/45”不是日期，请按“年/月/日”的格式输入，例如 2015/1/31。"_s);
+        row("zh_CN no 30 February", "zh_CN", u"2015/02/30"_s,
+            u"录入日期“2015/02/30”不存在：2015 年 2 月只有 28 天。"_s);
+        row("zh_CN no 29 February", "zh_CN", u" 2015/2/29 "_s,
+            u"录入日期“2015/2/29”不存在：2015 年 2 月只有 28 天。"_s);
+        row("zh_CN leap year", "zh_CN", u"2016-2-30"_s,
+            u"录入日期“2016-2-30”不存在：2016 年 2 月只有 29 天。"_s);
+        row("zh_CN day 0", "zh_CN", u"2015/4/0"_s,
+            u"录入日期“2015/4/0”不存在：2015 年 4 月只有 30 天。"_s);
+        row("zh_CN words", "zh_CN", u"明天"_s,
+            u"录入日期“明天”不是日期，请按“年/月/日”的格式输入，例如 2015/1/31。"_s);
+        row("zh_CN year 0", "zh_CN", u"0000/1/1"_s,
+            u"录入日期“0000/1/1”不是日期，请按“年/月/日”的格式输入，例如 2015/1/31。"_s);
+        row("zh_CN before the common era", "zh_CN", u"-0001/1/1"_s,
+            u"录入日期“-0001/1/1”在公元前，请输入公元 1 年及以后的日期。"_s);
+        row("en_US no 31 April", "en_US", u"4/31/2015"_s,
+            u"录入日期“4/31/2015”不存在：2015 年 4 月只有 30 天。"_s);
+        row("en_US day first", "en_US", u"13/1/2015"_s,
+            u"录入日期“13/1/2015”不是日期，请按“月/日/年”的格式输入，例如 1/31/2015。"_s);
+        row("de_DE month first", "de_DE", u"1.13.2015"_s,
+            u"录入日期“1.13.2015”不是日期，请按“日.月.年”的格式输入，例如 31.01.2015。"_s);
+    }
+    void dateRefusal() {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QLocale::setDefault(QLocale(locale));
+        QCOMPARE(vaskord::DateEdit::refusal(u"录入日期"_s, typed), refusal);
+        QCOMPARE(vaskord::DateEdit::parseDate(typed).has_value(), refusal.isEmpty());
     }
 
     void dateEditClearButton() {
@@ -631,23 +681,30 @@ private slots:
     }
 
     // A box holding no number or no date keeps the focus when a button is
-    // clicked, and the button's handler does not run on it.
+    // clicked, and the button's handler does not run on it. A number box
+    // needs no word (its text can only be a number), a date box says why.
     void refusedTextKeepsFocus_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("settled");
-        QTest::newRow("threshold") << u"edtCount"_s << u"1e"_s << u"150"_s;
-        QTest::newRow("result limit") << u"edtShowCount"_s << u"+-"_s << u""_s;
-        QTest::newRow("date") << u"dtDate"_s << u"2015/13/1"_s << u"2015-2-3"_s;
+        QTest::addColumn<QStringList>("prompts");
+        QTest::newRow("threshold") << u"edtCount"_s << u"1e"_s << u"150"_s << QStringList();
+        QTest::newRow("result limit") << u"edtShowCount"_s << u"+-"_s << u""_s << QStringList();
+        QTest::newRow("date")
+            << u"dtDate"_s << u"2015/13/45"_s << u"2015-2-3"_s
+            << QStringList{
+                   u"录入日期“2015/13/45”不是日期，请按“年/月/日”的格式输入，例如 2015/1/31。"_s};
     }
     void refusedTextKeepsFocus() {
         QFETCH(QString, box);
         QFETCH(QString, typed);
         QFETCH(QString, settled);
+        QFETCH(QStringList, prompts);
         MessageBoxRecorder recorder;
         Window w;
         w.frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&w.frm));
+        w.frm.cbLimitDate->setChecked(true);
         auto* widget = w.frm.findChild<QWidget*>(box);
         QLineEdit* edit = qobject_cast<QLineEdit*>(widget);
         if (edit == nullptr) {
@@ -658,7 +715,12 @@ private slots:
         QTest::mouseClick(w.frm.btnQuery, Qt::LeftButton);
         QVERIFY(widget->hasFocus());
         QCOMPARE(edit->text(), typed);
-        QVERIFY(recorder.boxes.isEmpty());
+        QStringList shown;
+        for (const MessageBoxRecorder::Box& prompt : recorder.boxes) {
+            QCOMPARE(prompt.caption, u"系统提示"_s);
+            shown << prompt.text;
+        }
+        QCOMPARE(shown, prompts);
 
         edit->setText(settled);
         QTest::mouseClick(w.frm.btnQuery, Qt::LeftButton);
@@ -691,6 +753,44 @@ private slots:
             QVERIFY(message.contains(u"DISPLAY"_s));
             QVERIFY(message.contains(u"xvfb-run"_s));
         }
+    }
+
+    // Asked for help or its version, the program answers in the shell and
+    // ends, with no display; any other command line opens the window.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("answer");  // its first line; empty: the window opens
+        const QString usage = u"用法：vaskord [-h | --help | -v | --version]"_s;
+        const QString version = u"vaskord " VASKORD_VERSION ""_s;
+        QTest::newRow("--help") << QStringList{u"--help"_s} << usage;
+        QTest::newRow("-h after a toolkit option")
+            << QStringList{u"-platform"_s, u"offscreen"_s, u"-h"_s} << usage;
+        QTest::newRow("--version") << QStringList{u"--version"_s} << version;
+        QTest::newRow("-v") << QStringList{u"-v"_s} << version;
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("a toolkit option") << QStringList{u"-style"_s, u"fusion"_s} << QString();
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, answer);
+        const QString text = vaskord::commandLineAnswer(arguments);
+        QCOMPARE(text.section(u'\n', 0, 0), answer);
+        if (answer.isEmpty()) {
+            return;
+        }
+        QVERIFY(text.endsWith(u'\n'));
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s}) {
+            env.remove(name);
+        }
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(VASKORD_PROGRAM), arguments);
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardError()), QString());
+        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()), text);
     }
 
     void songFolders() {
@@ -832,7 +932,7 @@ private slots:
         QCOMPARE(w.sysset.conDB.isOpen(), opened);
         QCOMPARE(recorder.boxes.size(), prompts + (opened ? 0 : 1));
         for (int i = 0; i < prompts; ++i) {
-            QVERIFY2(recorder.boxes[i].text.startsWith(u"没有这个文件: "_s),
+            QVERIFY2(recorder.boxes[i].text.startsWith(u"没有这个文件："_s),
                      qPrintable(recorder.boxes[i].text));
             QCOMPARE(recorder.boxes[i].caption, u"系统提示"_s);
         }
@@ -1312,7 +1412,8 @@ private slots:
 
     // Nothing is kept between runs: opening both dialogs leaves the home
     // folder as it was, though the toolkit's dialogs like to remember things,
-    // and a desktop theme its settings.
+    // and a desktop theme its settings. Both dialogs, as the program opens
+    // them, are read only.
     void noTraceInHome_data() {
         QTest::addColumn<QString>("theme");
         QTest::newRow("no desktop theme") << QString();
@@ -1341,7 +1442,7 @@ private slots:
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{u"原曲库路径"_s, u"请选择歌曲所在目录"_s}));
+                 (QStringList{u"原曲库路径 只读"_s, u"请选择歌曲所在目录 只读"_s}));
 
         QStringList left;
         QDirIterator it(home.path(),

@@ -2,10 +2,12 @@
 # Packs the build tree with CPack into a scratch folder, then checks the .deb
 # as dpkg sees it: control fields, file list, the unpacked desktop entry, icons
 # and man pages, the programs' hardening, and that the unpacked command-line
-# program runs.
-# Usage: check_package.sh CPACK CPACK_CONFIG VERSION
+# program runs. The unpacked window program, with DIALOG_PROBE loaded into it,
+# opens its file dialogs under a Chinese locale: every text must be Chinese
+# and every dialog read only.
+# Usage: check_package.sh CPACK CPACK_CONFIG VERSION DIALOG_PROBE
 set -euo pipefail
-cpack=$1 config=$2 version=$3
+cpack=$1 config=$2 version=$3 probe=$4
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -50,6 +52,10 @@ desktop="$root/usr/share/applications/vaskord.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused the entry"
 grep -qx 'Exec=vaskord' "$desktop" || fail "the entry must start vaskord without arguments"
 grep -qx 'Icon=vaskord' "$desktop" || fail "the entry must name the themed icon"
+# The words an operator types into the menu's search to find a karaoke tool.
+for word in KTV 卡拉OK 点歌; do
+  grep -q "^Keywords=\(.*;\)\?$word;" "$desktop" || fail "the entry's keywords lack $word"
+done
 file -b "$root/usr/share/icons/hicolor/48x48/apps/vaskord.png" | grep -q 'PNG image data, 48 x 48' ||
   fail "the 48x48 icon is not a 48x48 PNG"
 for page in vaskord vaskord-cli; do
@@ -70,6 +76,42 @@ if command -v hardening-check >/dev/null; then
 fi
 "$root/usr/bin/vaskord-cli" --version | grep -qx "vaskord-cli $version" ||
   fail "the unpacked vaskord-cli does not run"
+# Asked from a shell, even one without a display, the window program answers.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/vaskord" --version |
+  grep -qx "vaskord $version" || fail "the unpacked vaskord does not answer --version"
+
+# The file dialogs as an operator meets them after installing the package.
+# The library dialog opens in the working folder, the folder browser (with no
+# library chosen) in the home folder: a folder in each, to show its type.
+mkdir -p "$scratch/home/歌曲库" "$scratch/work/歌曲库"
+: >"$scratch/work/songs.mdb"
+dialogs=$(cd "$scratch/work" && env -u LANGUAGE LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 \
+  HOME="$scratch/home" QT_QPA_PLATFORM=offscreen LD_PRELOAD="$probe" \
+  timeout 120 "$root/usr/bin/vaskord" 2>"$scratch/dialogs.log") || true
+if grep -qx done <<<"$dialogs"; then
+  # The toolkit's Chinese texts come from a package of their own, which the
+  # program loads by name: nothing links it, so the package must name it.
+  texts=$(sed -n 's/^translations //p' <<<"$dialogs" | head -1)/qtbase_zh_CN.qm
+  owner=$(dpkg -S "$texts" 2>/dev/null | cut -d: -f1 || true)
+  if [ -z "$owner" ]; then
+    fail "no installed package holds $texts"
+  elif ! grep -Eq "(^|, )$owner( |,|$)" <<<"$depends"; then
+    fail "Depends lacks $owner, which holds the dialogs' Chinese texts"
+  fi
+  # Words of two or more Latin letters, but in the name of the file type.
+  english=$(sed -En 's/^(text|button|action|type) //p' <<<"$dialogs" |
+    grep -E '[A-Za-z]{2,}' | grep -vxF 'Access 数据库 (*.mdb)' || true)
+  [ -z "$english" ] || fail "the dialogs show English texts: $(tr '\n' '|' <<<"$english")"
+  listed=$(awk '/^dialog /{name=substr($0, 8)} /^type /{print name}' <<<"$dialogs" | sort -u | wc -l)
+  [ "$listed" -eq 2 ] || fail "a file dialog listed no folder"
+  [ "$(grep -c '^readonly 1$' <<<"$dialogs")" -eq 2 ] || fail "a file dialog is not read only"
+  # The menu offers a new folder as the button does; the toolkit sets it so
+  # only when the menu opens.
+  offers=$(grep -E '^(button 新建文件夹|action (重命名|删除)[^ ]*) 1$' <<<"$dialogs" || true)
+  [ -z "$offers" ] || fail "a file dialog offers to change a folder: $(tr '\n' '|' <<<"$offers")"
+else
+  fail "the unpacked vaskord did not show its file dialogs: $(tr '\n' '|' <"$scratch/dialogs.log")"
+fi
 
 if command -v lintian >/dev/null; then
   lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
