@@ -47,27 +47,6 @@ QString dateOrder(const QLocale& locale) {
     return order;
 }
 
-// The month a text names when only its day is off the calendar (2015/2/30):
-// the text read with one of its numbers put to 28, which every month has,
-// is a date whose day is that number.
-std::optional<QDate> dayOffCalendar(const QString& text) {
-    for (qsizetype i = 0; i < text.size();) {
-        qsizetype run = 0;
-        while (i + run < text.size() && text[i + run] >= u'0' && text[i + run] <= u'9') {
-            ++run;
-        }
-        if (run > 0) {
-            const QString withDay28 = QString(text).replace(i, run, u"28"_s);
-            const std::optional<QDate> date = DateEdit::parseDate(withDay28);
-            if (date && date->isValid() && date->day() == 28) {
-                return date;
-            }
-        }
-        i += std::max<qsizetype>(run, 1);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
@@ -110,13 +89,7 @@ QString DateEdit::dateText(QDate date) {
 }
 
 std::optional<QDate> DateEdit::parseDate(const QString& text) {
-    // The library's dates are of the common era, and the query writes a year
-    // as four digits without a sign.
-    const std::optional<QDate> date = readTypedDate(text, QLocale());
-    if (date && date->isValid() && date->year() < 1) {
-        return std::nullopt;
-    }
-    return date;
+    return readTypedDate(text, QLocale());
 }
 
 QString DateEdit::refusal(const QString& what, const QString& text) {
@@ -124,11 +97,7 @@ QString DateEdit::refusal(const QString& what, const QString& text) {
         return {};
     }
     const QString shown = what + u'“' + text.trimmed() + u'”';
-    if (const std::optional<QDate> date = readTypedDate(text, QLocale());
-        date && date->year() < 1) {
-        return shown + u"在公元前，请输入公元 1 年及以后的日期。"_s;
-    }
-    if (const std::optional<QDate> month = dayOffCalendar(text.trimmed())) {
+    if (const std::optional<QDate> month = monthLackingTheDay(text, QLocale())) {
         return shown + u"不存在：%1 年 %2 月只有 %3 天。"_s.arg(month->year())
                            .arg(month->month())
                            .arg(month->daysInMonth());

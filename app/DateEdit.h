@@ -26,15 +26,13 @@ public:
     bool settle();
 
     // The date a text stands for (readTypedDate under the default locale): a
-    // null date for an empty text, std::nullopt when it is no date or a date
-    // before the common era.
+    // null date for an empty text, std::nullopt when it is no date.
     static std::optional<QDate> parseDate(const QString& text);
     static QString dateText(QDate date);
 
     // Why the box refuses a text, in a sentence for the operator about the
-    // date named `what`: a day the calendar lacks, a date before the common
-    // era, or no date at all, with the form to type. Empty for a text the box
-    // takes.
+    // date named `what`: a day the calendar lacks, or no date at all, with
+    // the form to type. Empty for a text the box takes.
     static QString refusal(const QString& what, const QString& text);
 
     // Opens the calendar below the box.

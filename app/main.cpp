@@ -3,14 +3,12 @@
 // window.
 
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <cstdio>
 
 #include "app/Mainfrm.h"
 #include "app/Startup.h"
 #include "base/StandardStreams.h"
+#include "base/ToolkitTexts.h"
 #include "common/Application.h"
 #include "data/USysset.h"
 
@@ -37,12 +35,7 @@ int main(int argc, char** argv) {
     vaskord::keepDesktopThemeOut();
     vaskord::Application app(argc, argv);
     vaskord::chooseOperatorLocale();
-    // Every text the operator reads is Chinese, the toolkit's own dialogs too.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtTexts);
-    }
+    vaskord::installToolkitChineseTexts();
 
     // The installed menu entry and icon, so the desktop shows the window with them.
     QGuiApplication::setDesktopFileName(QStringLiteral("vaskord"));

@@ -155,17 +155,17 @@ std::optional<QDate> readTypedDate(const QString& text, const QLocale& locale) {
     return date;
 }
 
-bool namesNoSuchDay(const QString& text, const QLocale& locale) {
+std::optional<QDate> monthLackingTheDay(const QString& text, const QLocale& locale) {
     const QString trimmed = text.trimmed();
     if (readTypedDate(trimmed, locale)) {
-        return false;
+        return std::nullopt;
     }
     // The day is taken for the first of its month: if the text is then a
     // date, only the day was wrong. The day may stand where the locale's
     // short format puts it, or last in a year-first text.
     const QList<std::pair<qsizetype, qsizetype>> numbers = digitRuns(trimmed);
     if (numbers.size() != 3) {
-        return false;
+        return std::nullopt;
     }
     for (const QString& order :
          {numericFieldOrder(locale.dateFormat(QLocale::ShortFormat)), u"yMd"_s}) {
@@ -175,16 +175,17 @@ bool namesNoSuchDay(const QString& text, const QLocale& locale) {
         }
         const auto [start, length] = numbers[dayField];
         const int day = trimmed.mid(start, length).toInt();
-        if (day < 29 || day > 31) {
+        // Day 0 and days 29 to 31 are those some month lacks.
+        if (day != 0 && (day < 29 || day > 31)) {
             continue;
         }
         QString firstOfMonth = trimmed;
         firstOfMonth.replace(start, length, QString(length - 1, u'0') + u'1');
-        if (readTypedDate(firstOfMonth, locale)) {
-            return true;
+        if (const std::optional<QDate> month = readTypedDate(firstOfMonth, locale)) {
+            return month;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace vaskord

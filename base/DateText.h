@@ -23,9 +23,10 @@ QString shortDateFormat(const QLocale& locale);
 // std::nullopt when the text is no date.
 std::optional<QDate> readTypedDate(const QString& text, const QLocale& locale);
 
-// Whether a text readTypedDate refuses is written as one of its forms but
-// names a day its month does not have (2015-02-30, 29.02.1900): the operator
-// is told the day does not exist rather than that the form is wrong.
-bool namesNoSuchDay(const QString& text, const QLocale& locale);
+// When a text readTypedDate refuses is written as one of its forms but names
+// a day its month does not have (2015-02-30, 29.02.1900), the first day of
+// that month: the operator is told the day does not exist, and how many days
+// the month has, rather than that the form is wrong. std::nullopt otherwise.
+std::optional<QDate> monthLackingTheDay(const QString& text, const QLocale& locale);
 
 }  // namespace vaskord

@@ -255,7 +255,7 @@ void readBefore(const Arguments& arguments, QueryInput& input) {
         refuse(texts::kCliEmptyBefore);
     }
     if (!date) {
-        refuse(namesNoSuchDay(text, QLocale()) ? texts::kCliNoSuchDay.arg(text.trimmed())
+        refuse(monthLackingTheDay(text, QLocale()) ? texts::kCliNoSuchDay.arg(text.trimmed())
                                                : texts::kCliBadBefore.arg(text));
     }
     input.limitDate = true;

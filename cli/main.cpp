@@ -3,9 +3,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -16,6 +13,7 @@
 #include <string_view>
 
 #include "base/StandardStreams.h"
+#include "base/ToolkitTexts.h"
 #include "cli/CommandLine.h"
 #include "cli/JsonLine.h"
 #include "cli/JsonRows.h"
@@ -426,13 +424,7 @@ int run(const Invocation& invocation) {
 int main(int argc, char* argv[]) {
     g_outputWasClosed = openClosedStandardStreams().output;
     QCoreApplication app(argc, argv);
-    // The toolkit's own words, should one of them reach the operator, in
-    // Chinese like every other text.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qtTexts);
-    }
+    installToolkitChineseTexts();
     const Invocation invocation = parseCommandLine(QCoreApplication::arguments());
     if (!invocation.usageError.isEmpty()) {
         writeErr(invocation.usageError);

@@ -618,8 +618,9 @@ private slots:
             u"录入日期“明天”不是日期，请按“年/月/日”的格式输入，例如 2015/1/31。"_s);
         row("zh_CN year 0", "zh_CN", u"0000/1/1"_s,
             u"录入日期“0000/1/1”不是日期，请按“年/月/日”的格式输入，例如 2015/1/31。"_s);
-        row("zh_CN before the common era", "zh_CN", u"-0001/1/1"_s,
-            u"录入日期“-0001/1/1”在公元前，请输入公元 1 年及以后的日期。"_s);
+        // A year has no sign: "-0001" is no way to write a date.
+        row("zh_CN year with a sign", "zh_CN", u"-0001/1/1"_s,
+            u"录入日期“-0001/1/1”不是日期，请按“年/月/日”的格式输入，例如 2015/1/31。"_s);
         row("en_US no 31 April", "en_US", u"4/31/2015"_s,
             u"录入日期“4/31/2015”不存在：2015 年 4 月只有 30 天。"_s);
         row("en_US day first", "en_US", u"13/1/2015"_s,

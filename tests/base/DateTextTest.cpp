@@ -16,7 +16,8 @@ struct TypedDateCase {
     const char* locale;
     QString text;
     std::optional<QDate> date;  // std::nullopt: no date
-    bool noSuchDay = false;     // written as a date, but no month has that day
+    // Written as a date, but its month lacks the day: the first of that month.
+    std::optional<QDate> monthLackingTheDay = std::nullopt;
 };
 
 class TypedDate : public ::testing::TestWithParam<TypedDateCase> {};
@@ -25,7 +26,8 @@ TEST_P(TypedDate, ReadsTheDayOrSaysWhyNot) {
     const TypedDateCase& c = GetParam();
     const QLocale locale(QString::fromLatin1(c.locale));
     EXPECT_EQ(vaskord::readTypedDate(c.text, locale), c.date) << qPrintable(c.text);
-    EXPECT_EQ(vaskord::namesNoSuchDay(c.text, locale), c.noSuchDay) << qPrintable(c.text);
+    EXPECT_EQ(vaskord::monthLackingTheDay(c.text, locale), c.monthLackingTheDay)
+        << qPrintable(c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,11 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
         TypedDateCase{"MonthThirteen", "C", u"2015-13-01"_s, std::nullopt},
         TypedDateCase{"DayThirtyTwo", "C", u"2015-01-32"_s, std::nullopt},
         // Written as a date, but the month has no such day.
-        TypedDateCase{"ThirtiethOfFebruary", "C", u"2015-02-30"_s, std::nullopt, true},
-        TypedDateCase{"LeapDayOfACommonYear", "C", u"2015-2-29"_s, std::nullopt, true},
-        TypedDateCase{"ThirtyFirstOfApril", "zh_CN", u"2015/4/31"_s, std::nullopt, true},
-        TypedDateCase{"LocaleOrderNoSuchDay", "de_DE", u"31.04.2015"_s, std::nullopt, true},
-        TypedDateCase{"NoLeapDayIn1900", "de_DE", u"29.02.1900"_s, std::nullopt, true}),
+        TypedDateCase{"ThirtiethOfFebruary", "C", u"2015-02-30"_s, std::nullopt, QDate(2015, 2, 1)},
+        TypedDateCase{"LeapDayOfACommonYear", "C", u"2015-2-29"_s, std::nullopt, QDate(2015, 2, 1)},
+        TypedDateCase{"ThirtyFirstOfApril", "zh_CN", u"2015/4/31"_s, std::nullopt,
+                      QDate(2015, 4, 1)},
+        TypedDateCase{"LocaleOrderNoSuchDay", "de_DE", u"31.04.2015"_s, std::nullopt,
+                      QDate(2015, 4, 1)},
+        TypedDateCase{"DayZero", "zh_CN", u"2015/4/0"_s, std::nullopt, QDate(2015, 4, 1)},
+        TypedDateCase{"NoLeapDayIn1900", "de_DE", u"29.02.1900"_s, std::nullopt,
+                      QDate(1900, 2, 1)}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
