@@ -64,14 +64,14 @@ QString laidOut(const QList<QStringList>& rows, const QList<Align>& aligns) {
 QString surveyTable(const SongDiskLook& look) {
     QList<QStringList> thresholds = {{u"点播量低于"_s, u"歌曲数"_s, u"有文件"_s, u"文件大小"_s}};
     for (const ThresholdFigures& figures : look.thresholds) {
-        thresholds.append({QString::number(figures.countBelow), groupedNumber(figures.songs),
-                           groupedNumber(figures.files), sizeText(figures.bytes)});
+        thresholds.append({QString::number(figures.countBelow), QString::number(figures.songs),
+                           QString::number(figures.files), sizeText(figures.bytes)});
     }
     const QList<QStringList> disk = {
-        {u"无主歌曲文件"_s, groupedNumber(qint64(look.orphans.size())), u"个"_s,
+        {u"无主歌曲文件"_s, QString::number(qint64(look.orphans.size())), u"个"_s,
          sizeText(look.orphanBytes())},
-        {u"缺少文件的歌曲"_s, groupedNumber(look.missing), u"首"_s, QString()},
-        {u"多余的副本"_s, groupedNumber(qint64(look.copies.size())), u"个"_s,
+        {u"缺少文件的歌曲"_s, QString::number(look.missing), u"首"_s, QString()},
+        {u"多余的副本"_s, QString::number(qint64(look.copies.size())), u"个"_s,
          sizeText(look.copyBytes())},
     };
     return laidOut(thresholds, {Align::Right, Align::Right, Align::Right, Align::Right}) + u'\n' +
