@@ -520,9 +520,10 @@ INSTANTIATE_TEST_SUITE_P(
         InputErrorCase{"SignedYear", findArgs({u"--before"_s, u"+2015-01-01"_s}),
                        u"录入日期 (--before) 无效, 应为 yyyy-MM-dd 格式的日期: +2015-01-01"_s},
         // Folders that would name another folder than the one meant.
-        InputErrorCase{"FolderWithLineBreak",
-                       {u"delete"_s, u"@lib"_s, u"--folder"_s, u"/srv/歌曲\n歌曲"_s, u"--yes"_s},
-                       u"歌曲路径中含有换行等控制字符, 不能使用: /srv/歌曲\\x0A歌曲/"_s},
+        InputErrorCase{
+            "FolderWithLineBreak",
+            {u"delete"_s, u"@lib"_s, u"--folder"_s, u"/srv/歌曲\n歌曲"_s, u"--yes"_s},
+            u"歌曲文件夹 /srv/歌曲\\x0A歌曲/ 的路径含有换行等控制字符，不能使用；请改用不含这些字符的路径。"_s},
         InputErrorCase{"CountZero", findArgs({u"--count"_s, u"0"_s}),
                        u"点播量 (--count) 必须是 1 到 100 之间的整数: 0"_s},
         InputErrorCase{"CountAboveRange", findArgs({u"--count"_s, u"101"_s}),
@@ -1381,7 +1382,7 @@ TEST_F(SongDiskLayout, MissingSongsMostRequestedFirst) {
             written << compact(parseLine(line));
         }
         EXPECT_EQ(written.join(u'\n'), expected.join(u'\n'));
-        EXPECT_EQ(run.errLines, QStringList{u"缺少歌曲文件的歌曲:%1 首"_s.arg(rows.size())});
+        EXPECT_EQ(run.errLines, QStringList{u"缺少歌曲文件的歌曲：%1 首"_s.arg(rows.size())});
     }
 }
 
@@ -1438,10 +1439,12 @@ TEST_F(SongDiskLayout, SurveyFiguresMatchTheLayout) {
     ASSERT_EQ(table.lines.size(), 12) << "heading, 8 thresholds, 3 kinds";
     const QString heading = QString::fromUtf8(table.lines[0]);
     EXPECT_TRUE(heading.startsWith(u"点播量低于"_s)) << qPrintable(heading);
-    const qsizetype headingColumns =
-        heading.size() + heading.count(QRegularExpression(u"\\p{Han}"_s));
+    const auto columns = [](const QString& line) {
+        return line.size() + line.count(QRegularExpression(u"\\p{Han}"_s));
+    };
     for (int i = 1; i <= 8; ++i) {
-        EXPECT_EQ(table.lines[i].size(), headingColumns) << table.lines[i].constData();
+        EXPECT_EQ(columns(QString::fromUtf8(table.lines[i])), columns(heading))
+            << table.lines[i].constData();
     }
     EXPECT_TRUE(QString::fromUtf8(table.lines[9]).startsWith(u"无主歌曲文件"_s));
     EXPECT_TRUE(QString::fromUtf8(table.lines[9]).endsWith(u"  3  个  %1 字节"_s.arg(orphanBytes)));
