@@ -2,7 +2,7 @@
 // was doing ("打开歌库失败：") and, where it has one, the path; the cause reads
 // the same wherever it arises. The errnos a library read, a folder search or
 // a file operation meets each have their own wording; any other is named by
-// its number and its symbol, which an administrator can look up.
+// its symbol and its number, which an administrator can look up.
 
 #include "base/SystemErrors.h"
 
@@ -41,7 +41,7 @@ QString systemErrorText(int error) {
         case EXDEV:
             return u"不能跨文件系统移动"_s;
         case ENOSPC:
-            return u"磁盘空间不足"_s;
+            return u"磁盘已满"_s;
         case EDQUOT:
             return u"磁盘配额已用完"_s;
         case EFBIG:
@@ -49,7 +49,7 @@ QString systemErrorText(int error) {
         case EROFS:
             return u"文件系统只读"_s;
         case EIO:
-            return u"磁盘读写出错（输入/输出错误）"_s;
+            return u"输入输出错误（磁盘读写出错）"_s;
         case EBUSY:
             return u"文件或文件夹正在使用中"_s;
         case EOPNOTSUPP:
@@ -60,16 +60,18 @@ QString systemErrorText(int error) {
         case ENOMEM:
             return u"内存不足"_s;
         case EINTR:
-            return u"被中断"_s;
+            return u"操作被中断"_s;
         default:
             break;
     }
+    // The symbol leads: it is what an administrator searches for, and a bare
+    // number reads like a count.
     const char* name = ::strerrorname_np(error);
-    QString text = u"系统错误 "_s + QString::number(error);
-    if (name != nullptr) {
-        text += u'（' + QString::fromLatin1(name) + u'）';
+    if (name == nullptr) {
+        return u"未知的系统错误（错误号 "_s + QString::number(error) + u'）';
     }
-    return text;
+    return u"系统错误 "_s + QString::fromLatin1(name) + u"（错误号 "_s + QString::number(error) +
+           u'）';
 }
 
 }  // namespace vaskord

@@ -66,14 +66,14 @@ QString surveyTable(const SongDiskLook& look) {
     QList<QStringList> thresholds = {{texts::kCliSurveyBelow, texts::kCliSurveySongs,
                                       texts::kCliSurveyFiles, texts::kCliSurveyBytes}};
     for (const ThresholdFigures& figures : look.thresholds) {
-        thresholds.append({QString::number(figures.countBelow), groupedNumber(figures.songs),
-                           groupedNumber(figures.files), sizeText(figures.bytes)});
+        thresholds.append({QString::number(figures.countBelow), QString::number(figures.songs),
+                           QString::number(figures.files), sizeText(figures.bytes)});
     }
     const QList<QStringList> disk = {
-        {texts::kCliSurveyOrphans, groupedNumber(qint64(look.orphans.size())), texts::kCliFilesUnit,
-         sizeText(look.orphanBytes())},
-        {texts::kCliSurveyMissing, groupedNumber(look.missing), texts::kCliSongsUnit, QString()},
-        {texts::kCliSurveyCopies, groupedNumber(qint64(look.copies.size())), texts::kCliFilesUnit,
+        {texts::kCliSurveyOrphans, QString::number(qint64(look.orphans.size())),
+         texts::kCliFilesUnit, sizeText(look.orphanBytes())},
+        {texts::kCliSurveyMissing, QString::number(look.missing), texts::kCliSongsUnit, QString()},
+        {texts::kCliSurveyCopies, QString::number(qint64(look.copies.size())), texts::kCliFilesUnit,
          sizeText(look.copyBytes())},
     };
     return laidOut(thresholds, {Align::Right, Align::Right, Align::Right, Align::Right}) + u'\n' +

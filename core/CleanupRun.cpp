@@ -69,6 +69,8 @@ void describe(DisposalResult& result, const SongDisposal* disposal) {
 DisposalResult disposeTickedFiles(TickedRows& rows, SongFolderHandles& folders,
                                   const DisposalSteps& steps) {
     DisposalResult result;
+    result.kept =
+        KeptSongFiles(steps.disposal != nullptr ? steps.disposal->way() : rules::Way::Unlink);
     DeletionPass pass;
     pass.disposal = steps.disposal;
     pass.keep = steps.keep;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/Texts.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
@@ -14,7 +16,7 @@ namespace vaskord {
 QString sizeText(qint64 bytes) {
     constexpr qint64 kStep = 1024;
     if (bytes < kStep) {
-        return QString::number(bytes) + u" B"_s;
+        return texts::kSizeInBytes.arg(bytes);
     }
     static const std::array<QString, 5> kUnits = {u"KB"_s, u"MB"_s, u"GB"_s, u"TB"_s, u"PB"_s};
     double value = static_cast<double>(bytes) / kStep;
@@ -24,7 +26,7 @@ QString sizeText(qint64 bytes) {
         value /= kStep;
         ++unit;
     }
-    return QString::number(value, 'f', 1) + u' ' + kUnits[unit];
+    return texts::kSizeInUnits.arg(QString::number(value, 'f', 1), kUnits[unit]);
 }
 
 namespace {
@@ -68,6 +70,9 @@ std::optional<qint64> parseSizeText(const QString& text) {
         unit.remove(0, 1);
     }
     unit = unit.toUpper();
+    if (unit == texts::kBytesUnit) {
+        unit.clear();  // as sizeText prints sizes below 1 KB
+    }
     if (unit.size() == 2 && unit.endsWith(u'B') && !unit.startsWith(u'B')) {
         unit.chop(1);
     }
@@ -88,21 +93,12 @@ std::optional<qint64> parseSizeText(const QString& text) {
     return static_cast<qint64>(bytes);
 }
 
-QString groupedNumber(qint64 number) {
-    QString digits = QString::number(number);
-    const qsizetype first = number < 0 ? 1 : 0;
-    for (qsizetype at = digits.size() - 3; at > first; at -= 3) {
-        digits.insert(at, u',');
-    }
-    return digits;
-}
-
 QString listedTotal(qint64 files, qint64 bytes) {
-    return u"共 "_s + groupedNumber(files) + u" 个文件,"_s + sizeText(bytes);
+    return texts::kListedTotal.arg(QString::number(files), sizeText(bytes));
 }
 
 QString freedTotal(qint64 bytes) {
-    return u"释放空间:"_s + sizeText(bytes);
+    return texts::kFreedTotal.arg(sizeText(bytes));
 }
 
 }  // namespace vaskord

@@ -4,6 +4,7 @@
 
 #include "core/SafetyRules.h"
 #include "core/SongFiles.h"
+#include "core/Texts.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,17 +45,17 @@ bool isPlainName(const std::string& name) {
 
 QString originalPathRefusal(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
-        return u"记录的原路径含有空字符, 不予恢复"_s;
+        return texts::kRecordedPathHasNul;
     }
     if (!path.starts_with('/')) {
-        return u"记录的原路径不是绝对路径, 不予恢复"_s;
+        return texts::kRecordedPathNotAbsolute;
     }
     const std::vector<std::string> parts = pathParts(path);
     if (!std::all_of(parts.begin(), parts.end(), isPlainName)) {
-        return u"记录的原路径含有空的、\".\" 或 \"..\" 部分, 不予恢复"_s;
+        return texts::kRecordedPathHasDotParts;
     }
     if (!isSongFileName(parts.back())) {
-        return u"记录的原路径不是歌曲文件 (.mpg), 不予恢复"_s;
+        return texts::kRecordedPathNotSongFile;
     }
     return {};
 }
@@ -65,7 +66,7 @@ Checked check(Way way, int folder, const std::string& name, const std::string& o
     // Rule 1: a NUL would cut the name short in the system call; a "/" or
     // ".." would leave the folder.
     if (folder < 0 || !isPlainName(name)) {
-        checked.refusal = u"文件名无效"_s;
+        checked.refusal = texts::kInvalidFileName;
         return checked;
     }
     if (!isTaking(way)) {
@@ -83,7 +84,7 @@ Checked check(Way way, int folder, const std::string& name, const std::string& o
         // Rule 2: only what a move of ours could have put there comes back.
         const bool link = S_ISLNK(checked.entry.st_mode) && way == Way::RestoreMoved;
         if (!S_ISREG(checked.entry.st_mode) && !link) {
-            checked.refusal = u"保存的不是普通文件, 不予恢复"_s;
+            checked.refusal = texts::kKeptNotARegularFile;
         }
         return checked;
     }
@@ -95,12 +96,12 @@ Checked check(Way way, int folder, const std::string& name, const std::string& o
         return checked;
     }
     if (!S_ISREG(checked.file.st_mode)) {
-        checked.refusal = u"不是普通文件"_s;
+        checked.refusal = texts::kNotARegularFile;
         return checked;
     }
     // Rule 3.
     if ((checked.file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        checked.refusal = u"文件只读"_s;
+        checked.refusal = texts::kFileReadOnly;
         return checked;
     }
     // Rule 4.
@@ -108,7 +109,7 @@ Checked check(Way way, int folder, const std::string& name, const std::string& o
         return std::find(keep.begin(), keep.end(), FileId::of(st)) != keep.end();
     };
     if (kept(checked.entry) || kept(checked.file)) {
-        checked.refusal = u"这是正在使用的歌曲库文件"_s;
+        checked.refusal = texts::kFileIsOpenLibrary;
     }
     return checked;
 }

@@ -72,7 +72,7 @@ public:
                 tellRefused(path, QString::fromUtf8(error.what()));
             } catch (...) {
                 ++m_counts.faulted;
-                tellRefused(path, u"未知错误"_s);
+                tellRefused(path, texts::kUnknownFault);
             }
             settle(false);
         }
@@ -91,7 +91,7 @@ private:
         Handed handed{row, path, {}};
         const std::optional<SongFilePlace> place = songFilePlace(handed.path);
         if (!place) {
-            outcome(handed, Disposal::Refused, u"不是文件夹中的文件"_s);
+            outcome(handed, Disposal::Refused, texts::kNotAFileInAFolder);
             return;
         }
         const int folder = m_folders.open(place->folder);
@@ -183,38 +183,37 @@ DeletionCounts deleteTickedSongFiles(TickedRows& rows, const DeletionPass& pass)
 }
 
 QString deletingStatus() {
-    return u"请耐心等待,正在删除文件..."_s;
+    return texts::kDeletingStatus;
 }
 
 namespace {
 
 // The counts of a pass, in the words of what it did with the files.
-QString passSummary(const DeletionCounts& counts, const QString& action) {
-    return u" 已选中数量:"_s + QString::number(counts.ticked) + u' ' + action + u" 成功数量:"_s +
-           QString::number(counts.deleted) + u" 失败数量:"_s + QString::number(counts.failed) +
-           u" 异常数量:"_s + QString::number(counts.faulted);
+QString passSummary(const DeletionCounts& counts, const QString& text) {
+    return text.arg(QString::number(counts.ticked), QString::number(counts.deleted),
+                    QString::number(counts.failed), QString::number(counts.faulted));
 }
 
 }  // namespace
 
 QString deletionSummary(const DeletionCounts& counts) {
-    return passSummary(counts, u"删除歌曲"_s);
+    return passSummary(counts, texts::kDeletionSummary);
 }
 
 QString movingSummary(const DeletionCounts& counts) {
-    return passSummary(counts, u"移动歌曲"_s);
+    return passSummary(counts, texts::kMovingSummary);
 }
 
 QString trashingSummary(const DeletionCounts& counts) {
-    return passSummary(counts, u"移入回收站"_s);
+    return passSummary(counts, texts::kTrashingSummary);
 }
 
 QString movedTotal(qint64 bytes) {
-    return u"已移走:"_s + sizeText(bytes);
+    return texts::kMovedTotal.arg(sizeText(bytes));
 }
 
 QString trashedTotal(qint64 bytes) {
-    return u"已移入回收站:"_s + sizeText(bytes);
+    return texts::kTrashedTotal.arg(sizeText(bytes));
 }
 
 void KeptSongFiles::add(const QString& path, const QString& reason) {
@@ -231,15 +230,14 @@ QString KeptSongFiles::text() const {
     // A prompt taller than the screen hides its button; the paths of one
     // reason usually share their cause, so a few stand for the rest.
     constexpr qsizetype kPathsShown = 5;
-    QStringList lines{u"以下歌曲文件未能删除:"_s};
+    QStringList lines{texts::keptFilesHeading(m_way)};
     for (const Group& group : m_groups) {
-        lines << group.reason + u" (共 "_s + QString::number(group.paths.size()) + u" 个):"_s;
+        lines << texts::kKeptReasonCount.arg(group.reason, QString::number(group.paths.size()));
         for (qsizetype i = 0; i < std::min(group.paths.size(), kPathsShown); ++i) {
             lines << u"    "_s + group.paths[i];
         }
         if (group.paths.size() > kPathsShown) {
-            lines << u"    …… 另有 "_s + QString::number(group.paths.size() - kPathsShown) +
-                         u" 个"_s;
+            lines << texts::kKeptMorePaths.arg(group.paths.size() - kPathsShown);
         }
     }
     return lines.join(u'\n');

@@ -10,14 +10,15 @@
 
 #include "core/SafetyRules.h"
 #include "core/SongFolderHandles.h"
+#include "core/Texts.h"
 
 namespace vaskord {
 
 class SongDisposal;
 
 // The prompts of the two list buttons when the result list has no rows.
-inline constexpr char kPromptEmptyListCannotSelect[] = "歌曲列表为空,不能选择!";
-inline constexpr char kPromptEmptyListCannotDelete[] = "歌曲列表为空,不能删除!";
+using texts::kPromptEmptyListCannotDelete;
+using texts::kPromptEmptyListCannotSelect;
 
 // What became of one song file handed to a disposal action.
 enum class Disposal {
@@ -91,7 +92,7 @@ DeletionCounts deleteTickedSongFiles(TickedRows& rows, const DeletionPass& pass 
 QString deletingStatus();
 QString deletionSummary(const DeletionCounts& counts);
 // The deletion summary's counts for a pass that moved files away instead,
-// and what left the song folders: "已移走:3.2 GB", "已移入回收站:3.2 GB".
+// and what left the song folders: "已移走：3.2 GB", "已移入回收站：3.2 GB".
 // Neither frees space the way a deletion does, so neither says it does.
 QString movingSummary(const DeletionCounts& counts);
 QString trashingSummary(const DeletionCounts& counts);
@@ -102,6 +103,8 @@ QString trashedTotal(qint64 bytes);
 // the counts alone do not tell the operator what to mend.
 class KeptSongFiles {
 public:
+    // `way` names the failure in the heading: not deleted, moved or trashed.
+    explicit KeptSongFiles(rules::Way way = rules::Way::Unlink) : m_way(way) {}
     void add(const QString& path, const QString& reason);
     bool isEmpty() const { return m_groups.empty(); }
     // Each reason in the order first met, with its number of files and the
@@ -113,6 +116,7 @@ private:
         QString reason;
         QStringList paths;
     };
+    rules::Way m_way;
     std::vector<Group> m_groups;
 };
 

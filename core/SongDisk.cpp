@@ -17,6 +17,7 @@
 #include "core/FileSizes.h"
 #include "core/SongFiles.h"
 #include "core/SongListing.h"
+#include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -180,15 +181,15 @@ qint64 listMissingSongs(CandidateRows& rows, SongFileFinder& finder,
 }
 
 QString orphansSummary(qint64 files, qint64 bytes) {
-    return u"无主歌曲文件:"_s + QString::number(files) + u" 个,"_s + sizeText(bytes);
+    return texts::kOrphansSummary.arg(QString::number(files), sizeText(bytes));
 }
 
 QString missingSummary(qint64 songs) {
-    return u"缺少歌曲文件的歌曲:"_s + QString::number(songs) + u" 首"_s;
+    return texts::kMissingSummary.arg(songs);
 }
 
 QString copiesSummary(qint64 files, qint64 bytes) {
-    return u"多余的歌曲文件副本:"_s + QString::number(files) + u" 个,"_s + sizeText(bytes);
+    return texts::kCopiesSummary.arg(QString::number(files), sizeText(bytes));
 }
 
 }  // namespace vaskord

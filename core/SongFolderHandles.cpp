@@ -11,6 +11,7 @@
 
 #include "base/Files.h"
 #include "base/SystemErrors.h"
+#include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -66,7 +67,7 @@ bool songFileRemains(SongFolderHandles& folders, const QString& path) {
 }
 
 QString folderUnsearchableText(const QString& folder, int error) {
-    return u"无法查找歌曲路径 "_s + folder + u"："_s + systemErrorText(error) + u'。';
+    return texts::songFolderUnreadable(folder, error);
 }
 
 QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/PathChecks.h"
+#include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -46,10 +47,10 @@ QString songFolderProblem(const QString& folder) {
     const bool control = std::any_of(folder.cbegin(), folder.cend(),
                                      [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control) {
-        return u"歌曲路径中含有换行等控制字符, 不能使用: "_s + visiblePath(folder);
+        return texts::kSongFolderHasControlCharacters.arg(visiblePath(folder));
     }
     if (!folder.startsWith(u'/')) {
-        return u"歌曲路径必须是以 / 开头的完整路径: "_s + folder;
+        return texts::kSongFolderNotAbsolute.arg(folder);
     }
     if (holdsUndecodedBytes(folder)) {
         return undecodedPathText(folder);

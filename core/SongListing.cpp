@@ -4,6 +4,7 @@
 #include "core/SongListing.h"
 
 #include "core/SongFiles.h"
+#include "core/Texts.h"
 
 #include <QSet>
 #include <algorithm>
@@ -54,17 +55,15 @@ int listSongFiles(data::Query& query, SongFileFinder& finder, int limit,
 }
 
 QString queryingStatus() {
-    return u"请耐心等待,正在查询符合条件的曲库记录..."_s;
+    return texts::kQueryingStatus;
 }
 
 QString findingFilesStatus(int recordCount) {
-    return u"请耐心等待,符合条件的曲库记录数为"_s + QString::number(recordCount) +
-           u",正在查找歌曲文件..."_s;
+    return texts::kFindingFilesStatus.arg(recordCount);
 }
 
 QString listingSummary(int recordCount, int matched) {
-    return u"符合条件的曲库记录数为:"_s + QString::number(recordCount) +
-           u",匹配歌曲文件的数量为:"_s + QString::number(matched);
+    return texts::kListingSummary.arg(QString::number(recordCount), QString::number(matched));
 }
 
 }  // namespace vaskord

@@ -17,14 +17,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/Texts.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
 
 namespace {
-
-const char kRecordHeader[] =
-    "# 原路径\t移动后的路径 (相对本文件夹)\t移动时间\t大小 (字节)\t修改时间 (秒.纳秒)\n";
 
 // A batch across file systems ends at whichever comes first: enough files
 // that one syncfs pays off, or enough bytes that the page cache is not
@@ -69,11 +68,6 @@ std::string joined(const std::vector<std::string>& names, const std::string& las
 
 [[noreturn]] void fail(const QString& text) {
     throw std::runtime_error(text.toStdString());
-}
-
-// Takes errno at once, before building any text can change it.
-[[noreturn]] void failWith(int error, const QString& what) {
-    fail(what + u" ("_s + systemErrorText(error) + u")。"_s);
 }
 
 std::string nowText() {
@@ -164,15 +158,15 @@ std::string readRecordText(int folder, const QString& destination) {
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
         const int error = errno;
-        failWith(error, u"无法读取移动记录 "_s + path);
+        fail(texts::moveRecordUnreadable(destination, path, error));
     }
     if (!S_ISREG(st.st_mode)) {
-        fail(u"无法读取移动记录 "_s + path + u" (不是普通文件)。"_s);
+        fail(texts::kMoveRecordUnreadable.arg(path, texts::kMoveRecordNotAFile));
     }
     std::string text;
     if (!files::appendToEnd(fd.get(), text)) {
         const int error = errno;
-        failWith(error, u"无法读取移动记录 "_s + path);
+        fail(texts::moveRecordUnreadable(destination, path, error));
     }
     return text;
 }
@@ -214,8 +208,7 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination,
         if (!parsed) {
             RestoredSong broken;
             broken.brokenRecord = true;
-            broken.reason =
-                u"移动记录第 "_s + QString::number(number) + u" 行不完整或有误, 已跳过"_s;
+            broken.reason = texts::kMoveRecordLineBroken.arg(number);
             report(broken);
             continue;
         }
@@ -236,7 +229,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         return song;
     }
     if (line.relative != line.original.substr(1)) {
-        song.reason = u"移动记录中保存的路径与原路径不对应, 不予恢复"_s;
+        song.reason = texts::kRecordedPathsDisagree;
         return song;
     }
     std::vector<std::string> kept = splitNames(line.relative);
@@ -257,9 +250,9 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     if (!keptThere) {
         if (originalThere) {
             song.result = RestoredSong::Result::AlreadyInPlace;
-            song.reason = u"文件已在原处"_s;
+            song.reason = texts::kFileAlreadyInPlace;
         } else {
-            song.reason = u"移动后的文件已不存在"_s;
+            song.reason = texts::kMovedFileGone;
         }
         return song;
     }
@@ -272,16 +265,16 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     if (line.sized &&
         (checked.entry.st_size != line.size || checked.entry.st_mtim.tv_sec != line.mtime.tv_sec ||
          checked.entry.st_mtim.tv_nsec != line.mtime.tv_nsec)) {
-        song.reason = u"保存的文件与移动时记录的大小或修改时间不符, 不予恢复"_s;
+        song.reason = texts::kKeptFileChanged;
         return song;
     }
     if (!back.valid()) {
-        song.reason = backError == ENOENT ? u"原文件夹不存在"_s
-                                          : u"原路径中有链接或不是文件夹的部分, 不予恢复"_s;
+        song.reason =
+            backError == ENOENT ? texts::kOriginalFolderGone : texts::kOriginalPathHasLinks;
         return song;
     }
     if (originalThere) {
-        song.reason = u"原处已有同名文件, 未覆盖"_s;
+        song.reason = texts::kSameNameInPlace;
         return song;
     }
     moveBack(keptFolder.get(), keptName, checked.entry, back.get(), originalName, song);
@@ -294,7 +287,7 @@ SongMover::SongMover(const QString& destination) : m_destination(destination) {
     m_folder = files::openFolder(QFile::encodeName(destination).toStdString());
     if (!m_folder.valid()) {
         const int error = errno;
-        failWith(error, u"无法打开目标文件夹 "_s + destination);
+        fail(texts::keepingFolderUnopenable(destination, error));
     }
     const QString path = destination + u'/' + QLatin1String(kMoveRecordName);
     // Rule 9: O_NONBLOCK, so a FIFO in the record's place is refused at once.
@@ -305,15 +298,15 @@ SongMover::SongMover(const QString& destination) : m_destination(destination) {
     if (!m_record.valid() || ::fstat(m_record.get(), &st) != 0) {
         const int error = errno;
         if (error == EISDIR) {
-            fail(u"无法写入移动记录 "_s + path + u" (这是一个文件夹, 不是文件)。"_s);
+            fail(texts::kMoveRecordUnwritable.arg(path, texts::kMoveRecordIsAFolder));
         }
-        failWith(error, u"无法写入移动记录 "_s + path);
+        fail(texts::kMoveRecordUnwritable.arg(path, systemErrorText(error)));
     }
     if (!S_ISREG(st.st_mode)) {
-        fail(u"无法写入移动记录 "_s + path + u" (不是普通文件)。"_s);
+        fail(texts::kMoveRecordUnwritable.arg(path, texts::kMoveRecordNotAFile));
     }
     if (st.st_size == 0) {
-        record(kRecordHeader, true);
+        record(texts::kMoveRecordHeader, true);
         return;
     }
     // Rule 7: a line cut short by a crash ends here, so the next line is not
@@ -332,10 +325,15 @@ SongMover::~SongMover() {
 }
 
 void SongMover::record(const std::string& lines, bool sync) {
+    // Takes errno at once, before building the text can change it.
+    const auto failRecordWrite = [this](int error) {
+        fail(texts::kMoveRecordUnwritable.arg(m_destination + u'/' + QLatin1String(kMoveRecordName),
+                                              systemErrorText(error)));
+    };
     struct stat before {};
     if (::fstat(m_record.get(), &before) != 0) {
         const int error = errno;
-        failWith(error, u"无法写入移动记录"_s);
+        failRecordWrite(error);
     }
     if (!files::writeAll(m_record.get(), lines.data(), lines.size())) {
         const int error = errno;
@@ -344,11 +342,11 @@ void SongMover::record(const std::string& lines, bool sync) {
         if (::ftruncate(m_record.get(), before.st_size) != 0) {
             // The torn line stays; restore skips it as broken.
         }
-        failWith(error, u"无法写入移动记录"_s);
+        failRecordWrite(error);
     }
     if (sync && ::fsync(m_record.get()) != 0) {
         const int error = errno;
-        failWith(error, u"无法写入移动记录"_s);
+        failRecordWrite(error);
     }
 }
 
@@ -363,8 +361,8 @@ void SongMover::recordUndone(const std::string& original, const std::string& rel
 }
 
 QString SongMover::clashText(const std::string& relative) const {
-    return u"目标位置已有同名文件: "_s + m_destination + u'/' +
-           QFile::decodeName(QByteArray::fromStdString(relative));
+    return texts::kKeepingFolderHasSameName.arg(
+        m_destination + u'/' + QFile::decodeName(QByteArray::fromStdString(relative)));
 }
 
 Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const struct stat& st,
@@ -373,13 +371,13 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     // spelled, and free of links and "..".
     const std::string folderPath = files::folderRealPath(folderFd);
     if (folderPath.empty()) {
-        return refuse(u"无法确定歌曲文件夹的路径"_s);
+        return refuse(texts::kSongFolderPathUnknown);
     }
     const std::vector<std::string> mirror = mirrorOf(folderPath);
     const files::Fd into = files::openFolderChain(m_folder.get(), mirror, true, 0755);
     if (!into.valid()) {
         const int error = errno;
-        return refuse(u"无法在目标文件夹中建立子文件夹 ("_s + systemErrorText(error) + u')');
+        return refuse(texts::kKeepingSubfolderUnmade.arg(systemErrorText(error)));
     }
     const std::string relative = joined(mirror, name);
     const std::string original =
@@ -500,7 +498,7 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
         // Rule 6: the original stays, so the copy and its line go.
         files::dropCopy(batch[i].copy);
         recordUndone(batch[i].original, batch[i].relative);
-        settled[i] = {Disposal::Refused, error == ESTALE ? u"复制期间原文件被改动, 原文件已保留"_s
+        settled[i] = {Disposal::Refused, error == ESTALE ? texts::kOriginalChangedWhileCopying
                                                          : systemErrorText(error)};
     }
     return settled;
@@ -510,7 +508,7 @@ RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport&
     const files::Fd folder = files::openFolder(QFile::encodeName(destination).toStdString());
     if (!folder.valid()) {
         const int error = errno;
-        failWith(error, u"无法打开文件夹 "_s + destination);
+        fail(texts::keepingFolderUnopenable(destination, error, true));
     }
     const std::vector<RecordLine> lines = readRecord(folder.get(), destination, report);
     RestoreCounts counts;

@@ -133,7 +133,8 @@ bool isRequestCountText(const QString& text) {
 }
 
 QString requestCountPrompt() {
-    return u"点播量必须是 %1 到 %2 之间的整数!"_s.arg(kMinRequestCount).arg(kMaxRequestCount);
+    return texts::kRequestCountOutOfRange.arg(QString::number(kMinRequestCount),
+                                              QString::number(kMaxRequestCount));
 }
 
 namespace {

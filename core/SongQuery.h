@@ -4,15 +4,17 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Texts.h"
+
 namespace vaskord {
 
 // The prompts of the query checks, in the order they are checked.
-inline constexpr char kPromptNoLibrary[] = "请先选择歌库文件!";
-inline constexpr char kPromptNoSongFolders[] = "请添加歌曲路径!";
-inline constexpr char kPromptEmptyDate[] = "选择了限制日期,日期不能为空!";
-inline constexpr char kPromptEmptySongNo[] = "歌曲编号不能为空!";
-inline constexpr char kPromptEmptySongName[] = "歌曲名称不能为空!";
-inline constexpr char kPromptEmptySinger[] = "歌星姓名不能为空!";
+using texts::kPromptEmptyDate;
+using texts::kPromptEmptySinger;
+using texts::kPromptEmptySongName;
+using texts::kPromptEmptySongNo;
+using texts::kPromptNoLibrary;
+using texts::kPromptNoSongFolders;
 
 // The bounds of the request-count threshold and of the result limit: the
 // boxes of the window and the words of the command line hold these, and the

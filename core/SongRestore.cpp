@@ -6,6 +6,7 @@
 
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
+#include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,8 +27,9 @@ void RestoreCounts::add(const RestoredSong& song) {
 }
 
 QString restoreSummary(const RestoreCounts& counts) {
-    return u" 恢复歌曲文件 成功数量:"_s + QString::number(counts.restored) + u" 失败数量:"_s +
-           QString::number(counts.failed) + u" 已在原处数量:"_s + QString::number(counts.inPlace);
+    return texts::kRestoreSummary.arg(QString::number(counts.restored),
+                                      QString::number(counts.failed),
+                                      QString::number(counts.inPlace));
 }
 
 bool moveBack(int keptFolder, const std::string& keptName, const struct stat& kept,
@@ -39,7 +41,7 @@ bool moveBack(int keptFolder, const std::string& keptName, const struct stat& ke
             song.result = RestoredSong::Result::Restored;
             return true;
         case files::MoveResult::Clash:
-            song.reason = u"原处已有同名文件, 未覆盖"_s;
+            song.reason = texts::kSameNameInPlace;
             return false;
         case files::MoveResult::Failed:
             song.reason = systemErrorText(error);

@@ -25,6 +25,7 @@
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
 #include "core/SongFiles.h"
+#include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
 
@@ -60,7 +61,7 @@ HomeTrash homeTrash() {
     if (home.starts_with('/')) {
         return {home, home + "/.local/share/Trash", {}};
     }
-    return {{}, {}, u"没有设置家目录 (HOME), 不能使用回收站"_s};
+    return {{}, {}, texts::kHomeNotSet};
 }
 
 // The device the home trash is or would be on: that of its existing part.
@@ -191,12 +192,32 @@ SongTrash::SongTrash() {
     m_noHome = home.missing;
 }
 
+namespace {
+
+// A rename refused for want of rights is the song folder's doing as often as
+// the trash's: a read-only song folder gives nothing up. Naming the trash then
+// sends the operator to mend the wrong folder.
+QString notTrashedText(int folderFd, const std::string& folder, const TrashFolder& trash,
+                       int error) {
+    if (error == EACCES || error == EPERM) {
+        const auto writable = [](int fd) {
+            return ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+        };
+        if (!writable(folderFd) || writable(trash.files.get())) {
+            return texts::kSongFolderForbidsTaking.arg(QFile::decodeName(folder.c_str()));
+        }
+    }
+    return texts::kNotTrashed.arg(QFile::decodeName(trash.path.c_str()), systemErrorText(error));
+}
+
+}  // namespace
+
 Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const struct stat& st,
                                  bool) {
     const std::string folder = files::folderRealPath(folderFd);
     struct stat folderStat {};
     if (folder.empty() || ::fstat(folderFd, &folderStat) != 0 || folderStat.st_dev != st.st_dev) {
-        return refuse(u"无法确定文件所在的文件系统"_s);
+        return refuse(texts::kFileSystemUnknown);
     }
     const std::string canonical = (folder == "/" ? "" : folder) + '/' + name;
 
@@ -210,19 +231,18 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
         return refuse(m_noHome);
     }
     if (!homeTrashDevice(home, &homeDevice)) {
-        return refuse(u"家目录 "_s + QFile::decodeName(m_homeBase.c_str()) +
-                      u" 不存在, 不能使用回收站"_s);
+        return refuse(texts::kHomeMissing.arg(QFile::decodeName(m_homeBase.c_str())));
     }
     if (homeDevice == st.st_dev) {
         if (const int error = makeHomeTrash(home); error != 0) {
-            return refuse(u"无法建立回收站 "_s + QFile::decodeName(m_homeTrash.c_str()) + u" ("_s +
-                          systemErrorText(error) + u')');
+            return refuse(texts::kTrashUnmade.arg(QFile::decodeName(m_homeTrash.c_str()),
+                                                  systemErrorText(error)));
         }
         const files::Fd homeFd = files::openFolder(m_homeTrash);
         struct stat homeStat {};
         if (!homeFd.valid() || ::fstat(homeFd.get(), &homeStat) != 0 ||
             homeStat.st_dev != st.st_dev || !openParts(trash, homeFd.get(), true)) {
-            return refuse(u"无法使用回收站 "_s + QFile::decodeName(m_homeTrash.c_str()));
+            return refuse(texts::kTrashUnusable.arg(QFile::decodeName(m_homeTrash.c_str())));
         }
         trash.path = m_homeTrash;
         recorded = canonical;
@@ -236,8 +256,7 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
             trash.path = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(::getuid());
         }
         if (!trashFd.valid() || !openParts(trash, trashFd.get(), true)) {
-            return refuse(u"无法使用文件系统 "_s + QFile::decodeName(top.c_str()) +
-                          u" 上的回收站"_s);
+            return refuse(texts::kFileSystemTrashUnusable.arg(QFile::decodeName(top.c_str())));
         }
         // Within $topdir the path is relative, so the trash stays right
         // wherever the file system is mounted next time.
@@ -268,7 +287,7 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
             ::fsync(trash.info.get()) != 0) {
             const int error = errno;
             dropInfo();
-            return refuse(u"无法写入回收站信息 ("_s + systemErrorText(error) + u')');
+            return refuse(texts::kTrashInfoUnwritable.arg(systemErrorText(error)));
         }
         if (::renameat2(folderFd, name.c_str(), trash.files.get(), candidate.c_str(),
                         RENAME_NOREPLACE) == 0) {
@@ -279,11 +298,10 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
         const int error = errno;
         dropInfo();
         if (error != EEXIST) {
-            return refuse(u"无法移入回收站 "_s + QFile::decodeName(trash.path.c_str()) + u" ("_s +
-                          systemErrorText(error) + u')');
+            return refuse(notTrashedText(folderFd, folder, trash, error));
         }
     }
-    return refuse(u"回收站中同名文件过多"_s);
+    return refuse(texts::kTrashNamesExhausted);
 }
 
 namespace {
@@ -453,9 +471,9 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
         ::closedir(dir);
         if (listError != 0) {
             throw std::runtime_error(
-                (u"无法读取回收站 "_s +
-                 QFile::decodeName(QByteArray::fromStdString(trashes[t].path)) + u": "_s +
-                 systemErrorText(listError))
+                texts::kTrashUnreadable
+                    .arg(QFile::decodeName(QByteArray::fromStdString(trashes[t].path)),
+                         systemErrorText(listError))
                     .toStdString());
         }
     }
@@ -495,9 +513,9 @@ RestoredSong restoreEntry(const std::vector<TrashFolder>& trashes, const TrashEn
         errno == ENOENT) {
         if (standsThere(entry.original)) {
             song.result = RestoredSong::Result::AlreadyInPlace;
-            song.reason = u"已在原处"_s;
+            song.reason = texts::kAlreadyInPlace;
         } else {
-            song.reason = u"回收站中的文件已不存在"_s;
+            song.reason = texts::kTrashedFileGone;
         }
         return song;
     }
@@ -511,13 +529,12 @@ RestoredSong restoreEntry(const std::vector<TrashFolder>& trashes, const TrashEn
     // Rule 1: the recorded folders are walked without following a link.
     const files::Fd back = rules::openParentNoLinks(entry.original);
     if (!back.valid()) {
-        song.reason =
-            errno == ENOENT ? u"原文件夹不存在"_s : u"原路径中有链接或不是文件夹的部分, 不予恢复"_s;
+        song.reason = errno == ENOENT ? texts::kOriginalFolderGone : texts::kOriginalPathHasLinks;
         return song;
     }
     struct stat there {};
     if (::fstatat(back.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-        song.reason = u"原处已有同名文件, 未覆盖"_s;
+        song.reason = texts::kSameNameInPlace;
         return song;
     }
     if (moveBack(trash.files.get(), entry.name, checked.entry, back.get(), name, song)) {
@@ -589,9 +606,9 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
             song.original = recorded;
             if (standsThere(recorded)) {
                 song.result = RestoredSong::Result::AlreadyInPlace;
-                song.reason = u"已在原处"_s;
+                song.reason = texts::kAlreadyInPlace;
             } else {
-                song.reason = u"回收站中没有这个歌曲文件"_s;
+                song.reason = texts::kNotInTrash;
             }
             count(song);
         }

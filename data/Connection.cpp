@@ -41,7 +41,7 @@ Connection::FileStamp Connection::stampOf(const QString& path) {
 void Connection::open() {
     close();
     if (const QString problem = libraryPathProblem(m_libraryPath); !problem.isEmpty()) {
-        throw DatabaseError((QStringLiteral("打开歌库失败:") + problem).toStdString());
+        throw DatabaseError((QStringLiteral("打开歌库失败：") + problem).toStdString());
     }
     // Stamped before the read: a change while reading then shows at the next
     // query instead of hiding behind a stamp of the changed file.

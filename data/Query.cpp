@@ -14,7 +14,7 @@ Query::~Query() = default;
 void Query::open() {
     close();
     if (m_connection == nullptr || !m_connection->isOpen()) {
-        raise(QStringLiteral("数据库连接未打开,不能执行查询。"));
+        raise(QStringLiteral("数据库连接未打开，不能执行查询。"));
     }
     m_result = executeSelect(m_connection->currentDatabase(), m_sql);
 }
@@ -47,14 +47,14 @@ void Query::next() {
 
 int Query::checkedIndex(const QString& column) const {
     if (!m_result) {
-        raise(QStringLiteral("查询未打开,不能读取字段 '%1'。").arg(column));
+        raise(QStringLiteral("查询未打开，不能读取字段 '%1'。").arg(column));
     }
     const int index = m_result->selectedIndex(column);
     if (index < 0) {
         raise(QStringLiteral("查询结果中没有列 '%1'。").arg(column));
     }
     if (atEnd()) {
-        raise(QStringLiteral("没有当前记录:已读到查询结果的末尾。"));
+        raise(QStringLiteral("没有当前记录：已读到查询结果的末尾。"));
     }
     return index;
 }
@@ -71,7 +71,7 @@ Value Query::value(const QString& column) const {
 
 const ResultSet& Query::rows() const {
     if (!m_result) {
-        raise(QStringLiteral("查询未打开,不能读取记录。"));
+        raise(QStringLiteral("查询未打开，不能读取记录。"));
     }
     return *m_result;
 }

@@ -115,7 +115,7 @@ Column columnOf(const MdbColumn& col, const std::uint8_t* descriptor, bool jet3)
 void Database::checkDefinitionPage(const QString& name, std::uint32_t definitionPage) const {
     if (definitionPage == 0 || definitionPage >= pageCount()) {
         openFailed(
-            QStringLiteral("文件不完整(可能已被截断),表 '%1' 的定义页超出文件末尾").arg(name),
+            QStringLiteral("文件不完整（可能已被截断），表 '%1' 的定义页超出文件末尾").arg(name),
             m_path);
     }
     // The usage map (and the free-space map after it) are rows elsewhere;
@@ -125,7 +125,7 @@ void Database::checkDefinitionPage(const QString& name, std::uint32_t definition
     if (mapAt + 8 <= m_pageSize && ((u32(first + mapAt) >> 8) >= pageCount() ||
                                     (u32(first + mapAt + 4) >> 8) >= pageCount())) {
         openFailed(
-            QStringLiteral("文件不完整(可能已被截断),表 '%1' 的页面表超出文件末尾").arg(name),
+            QStringLiteral("文件不完整（可能已被截断），表 '%1' 的页面表超出文件末尾").arg(name),
             m_path);
     }
 }
@@ -141,7 +141,7 @@ void Database::checkRowCount(const Table& table) const {
         found += rows.size();
     }
     if (found < table.rowCount) {
-        openFailed(QStringLiteral("文件不完整或已损坏,表 '%1' 记录有 %2 行,只找到 %3 行")
+        openFailed(QStringLiteral("文件不完整或已损坏，表 '%1' 记录有 %2 行，只找到 %3 行")
                        .arg(table.name)
                        .arg(table.rowCount)
                        .arg(found),
@@ -169,12 +169,13 @@ std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32
         std::uint32_t page = definitionPage;
         for (std::uint32_t hops = 0; page != 0 && hops < pageCount(); ++hops) {
             if (page >= pageCount()) {
-                openFailed(QStringLiteral("文件不完整(可能已被截断),表 '%1' 的定义不全").arg(name),
-                           m_path);
+                openFailed(
+                    QStringLiteral("文件不完整（可能已被截断），表 '%1' 的定义不全").arg(name),
+                    m_path);
             }
             page = u32(m_bytes.data + std::size_t(page) * m_pageSize + 4);
         }
-        openFailed(QStringLiteral("文件已损坏,表 '%1' 的定义无法读取").arg(name), m_path);
+        openFailed(QStringLiteral("文件已损坏，表 '%1' 的定义无法读取").arg(name), m_path);
     }
     auto table = std::make_unique<Table>();
     table->name = name;
@@ -188,7 +189,7 @@ std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32
         const auto* col = static_cast<const MdbColumn*>(g_ptr_array_index(def->columns, c));
         const auto found = descriptors.find(col->col_num);
         if (found == descriptors.end()) {
-            openFailed(QStringLiteral("文件已损坏,表 '%1' 的定义无法读取").arg(name), m_path);
+            openFailed(QStringLiteral("文件已损坏，表 '%1' 的定义无法读取").arg(name), m_path);
         }
         Column column = columnOf(*col, found->second, m_jet3);
         table->hasVariableColumns = table->hasVariableColumns || !column.fixed;
@@ -205,10 +206,11 @@ std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32
                 break;
             }
             if (guint32(next) >= pageCount()) {
-                openFailed(QStringLiteral("文件不完整(可能已被截断),表 '%1' 的第 %2 页超出文件末尾")
-                               .arg(name)
-                               .arg(next),
-                           m_path);
+                openFailed(
+                    QStringLiteral("文件不完整（可能已被截断），表 '%1' 的第 %2 页超出文件末尾")
+                        .arg(name)
+                        .arg(next),
+                    m_path);
             }
             table->dataPages.push_back(guint32(next));
             previous = next;
@@ -231,7 +233,7 @@ void Database::loadCatalog() {
     const int nameColumn = catalog->columnIndex(QStringLiteral("Name"));
     const int typeColumn = catalog->columnIndex(QStringLiteral("Type"));
     if (idColumn < 0 || nameColumn < 0 || typeColumn < 0) {
-        openFailed(QStringLiteral("文件不完整或已损坏,读不出表目录"), m_path);
+        openFailed(QStringLiteral("文件不完整或已损坏，读不出表目录"), m_path);
     }
     std::vector<std::pair<QString, std::uint32_t>> userTables;
     std::vector<RowLocation> rows;
@@ -258,7 +260,7 @@ void Database::loadCatalog() {
         }
     }
     if (m_tableDefinitions.empty()) {
-        openFailed(QStringLiteral("文件不完整或已损坏,读不出表目录"), m_path);
+        openFailed(QStringLiteral("文件不完整或已损坏，读不出表目录"), m_path);
     }
     for (const auto& [name, definitionPage] : userTables) {
         m_tables.emplace(folded(name), readDefinition(name, definitionPage));
@@ -280,7 +282,7 @@ const Table& Database::table(const QString& name) {
         return *found->second;
     }
     if (m_tableDefinitions.count(key) == 0) {
-        raise(QStringLiteral("找不到表 '%1'(歌库 %2)。").arg(name, m_path));
+        raise(QStringLiteral("找不到表 '%1'（歌库 %2）。").arg(name, m_path));
     }
     // System tables are read on demand only.
     raise(QStringLiteral("不能查询系统表 '%1'。").arg(m_tableNames[key]));

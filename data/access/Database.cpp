@@ -129,7 +129,7 @@ std::uint32_t encodingKey(const std::uint8_t* header) {
 }  // namespace
 
 void Database::openFailed(const QString& cause, const QString& path) {
-    raise(QStringLiteral("打开歌库失败:%1:%2").arg(cause, path));
+    raise(QStringLiteral("打开歌库 %1 失败：%2。").arg(path, cause));
 }
 
 void MdbHandleCloser::operator()(void* handle) const {
@@ -159,7 +159,7 @@ void Database::checkHeader(const std::uint8_t* data, std::size_t size, const QSt
 
 std::shared_ptr<Database> Database::open(const QString& path) {
     if (path.isEmpty()) {
-        raise(QStringLiteral("打开歌库失败:没有指定歌库文件的路径。"));
+        raise(QStringLiteral("打开歌库失败：没有指定歌库文件的路径。"));
     }
     const QByteArray native = QFile::encodeName(path);
     // Opened before anything is asked about it, and without waiting: a FIFO
@@ -175,7 +175,7 @@ std::shared_ptr<Database> Database::open(const QString& path) {
         openFailed(systemErrorText(errno), path);
     }
     if (S_ISDIR(status.st_mode)) {
-        openFailed(QStringLiteral("这是一个文件夹,不是歌库文件"), path);
+        openFailed(QStringLiteral("这是一个文件夹，不是歌库文件"), path);
     }
     if (!S_ISREG(status.st_mode)) {
         openFailed(QStringLiteral("这不是普通文件"), path);
@@ -186,11 +186,11 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     std::uint8_t header[0x20];
     const ssize_t headerBytes = files::readAllAt(fd, header, sizeof header, 0);
     if (headerBytes < 0) {
-        openFailed(QStringLiteral("读取文件出错:%1").arg(systemErrorText(errno)), path);
+        openFailed(QStringLiteral("读取文件出错（%1）").arg(systemErrorText(errno)), path);
     }
     checkHeader(header, std::size_t(headerBytes), path);
     if (std::uint64_t(status.st_size) > kLargestLibrary) {
-        openFailed(QStringLiteral("文件过大(%1 字节),超过 Access 数据库 2 GB 的上限")
+        openFailed(QStringLiteral("文件过大（%1 字节），超过 Access 数据库 2 GB 的上限")
                        .arg(qint64(status.st_size)),
                    path);
     }
@@ -203,12 +203,12 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     try {
         bytes.allocate(std::size_t(status.st_size));
     } catch (const std::bad_alloc&) {
-        openFailed(QStringLiteral("内存不足,无法读入 %1 字节的文件").arg(qint64(status.st_size)),
+        openFailed(QStringLiteral("内存不足，无法读入 %1 字节的文件").arg(qint64(status.st_size)),
                    path);
     }
     const ssize_t done = files::readAllAt(fd, bytes.data, bytes.size, 0);
     if (done < 0) {
-        openFailed(QStringLiteral("读取文件出错:%1").arg(systemErrorText(errno)), path);
+        openFailed(QStringLiteral("读取文件出错（%1）").arg(systemErrorText(errno)), path);
     }
     bytes.size = std::size_t(done);
     db->load();
@@ -239,17 +239,17 @@ void Database::load() {
         // Access 2007 and later encrypt every page but the first with the
         // database password; older files may be encoded page by page.
         openFailed(bytes.data[0x14] >= 2
-                       ? QStringLiteral("文件已加密(设有数据库密码),没有密码无法读取")
-                       : QStringLiteral("文件已加密(编码),无法读取"),
+                       ? QStringLiteral("文件已加密（设有数据库密码），没有密码无法读取")
+                       : QStringLiteral("文件已加密（编码），无法读取"),
                    path);
     }
     if (bytes.size % db->m_pageSize != 0 || bytes.size < 3 * std::size_t(db->m_pageSize)) {
-        openFailed(QStringLiteral("文件不完整(可能已被截断)"), path);
+        openFailed(QStringLiteral("文件不完整（可能已被截断）"), path);
     }
 
     MdbHandle* mdb = mdb_open_buffer(bytes.data, bytes.size, MDB_NOFLAGS);
     if (mdb == nullptr) {
-        openFailed(QStringLiteral("不是 Access 数据库文件,或文件已损坏"), path);
+        openFailed(QStringLiteral("不是 Access 数据库文件，或文件已损坏"), path);
     }
     db->m_mdb.reset(mdb);
     db->m_codePage = mdb->f->code_page;
@@ -307,7 +307,7 @@ Database::Bytes::~Bytes() {
 
 const std::uint8_t* Database::page(std::uint32_t number) const {
     if (number >= pageCount()) {
-        raise(QStringLiteral("数据库文件不完整或已损坏:第 %1 页超出文件末尾(%2)。")
+        raise(QStringLiteral("数据库文件不完整或已损坏：第 %1 页超出文件末尾（%2）。")
                   .arg(number)
                   .arg(m_path));
     }
@@ -315,7 +315,7 @@ const std::uint8_t* Database::page(std::uint32_t number) const {
 }
 
 void Database::damaged(std::uint32_t page) const {
-    raise(QStringLiteral("数据库文件已损坏:第 %1 页无法读取(%2)。").arg(page).arg(m_path));
+    raise(QStringLiteral("数据库文件已损坏：第 %1 页无法读取（%2）。").arg(page).arg(m_path));
 }
 
 }  // namespace vaskord::data

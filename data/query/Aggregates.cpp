@@ -88,7 +88,7 @@ void Accumulator::add(const Value& value) {
     }
     const std::optional<double> n = numberOf(value);
     if (!n) {
-        raise(QStringLiteral("聚合函数中的数据类型不匹配:'%1' 不是数字。").arg(textOf(value)));
+        raise(QStringLiteral("聚合函数中的数据类型不匹配：'%1' 不是数字。").arg(textOf(value)));
     }
     if (m_currency) {
         m_wholeSum += std::llround(*n * 10000);

@@ -137,11 +137,11 @@ void Binder::resolve(const SqlExpr& name, int& source, const Column*& column) co
     }
     const QString shown = name.qualifier.isEmpty() ? name.name : name.qualifier + u'.' + name.name;
     if (m_sources.size() == 1 && name.qualifier.isEmpty()) {
-        raise(QStringLiteral("表 '%1' 中找不到列 '%2'(第 %3 个字符)。")
+        raise(QStringLiteral("表 '%1' 中找不到列 '%2'（第 %3 个字符）。")
                   .arg(m_sources[0].table->name, name.name)
                   .arg(name.position + 1));
     }
-    raise(QStringLiteral("找不到列 '%1'(第 %2 个字符)。").arg(shown).arg(name.position + 1));
+    raise(QStringLiteral("找不到列 '%1'（第 %2 个字符）。").arg(shown).arg(name.position + 1));
 }
 
 bool Binder::find(const SqlExpr& name, int& source, const Column*& column) const {
@@ -158,7 +158,7 @@ bool Binder::find(const SqlExpr& name, int& source, const Column*& column) const
             continue;
         }
         if (column != nullptr) {
-            raise(QStringLiteral("列 '%1' 有歧义:FROM 子句中不止一个表有此列(第 %2 个字符)。")
+            raise(QStringLiteral("列 '%1' 有歧义：FROM 子句中不止一个表有此列（第 %2 个字符）。")
                       .arg(shown)
                       .arg(name.position + 1));
         }
@@ -276,8 +276,8 @@ bool Binder::refersOutside(const SqlSelect& subquery) const {
 void Binder::startGrouping(const std::vector<std::unique_ptr<SqlExpr>>& keys) {
     for (const auto& key : keys) {
         if (containsAggregate(*key)) {
-            raise(
-                QStringLiteral("GROUP BY 中不能有聚合函数(第 %1 个字符)。").arg(key->position + 1));
+            raise(QStringLiteral("GROUP BY 中不能有聚合函数（第 %1 个字符）。")
+                      .arg(key->position + 1));
         }
         m_keyTexts.push_back(canonical(*key));
         m_keys.push_back(bindRow(*key));
@@ -285,7 +285,7 @@ void Binder::startGrouping(const std::vector<std::unique_ptr<SqlExpr>>& keys) {
 }
 
 void Binder::mismatch(const SqlExpr& at) const {
-    raise(QStringLiteral("条件表达式中的数据类型不匹配:第 %1 个字符处的 '%2'。")
+    raise(QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
               .arg(at.position + 1)
               .arg(textOf(at)));
 }
@@ -322,7 +322,7 @@ std::unique_ptr<BoundExpr> Binder::bind(const SqlExpr& expr, bool grouped) {
             }
         }
         if (expr.kind == SqlExpr::Kind::Column) {
-            raise(QStringLiteral("查询中的表达式 '%1'(第 %2 个字符)不在 GROUP BY 中,"
+            raise(QStringLiteral("查询中的表达式 '%1'（第 %2 个字符）不在 GROUP BY 中，"
                                  "也不是聚合函数的一部分。")
                       .arg(textOf(expr))
                       .arg(expr.position + 1));
@@ -441,20 +441,20 @@ std::unique_ptr<BoundExpr> Binder::bindCall(const SqlExpr& expr, bool grouped) {
         expr.kind == SqlExpr::Kind::CountStar ? AggregateKind::CountRows : aggregateKind(expr.name);
     if (aggregate) {
         if (!grouped) {
-            raise(QStringLiteral("此处不能使用聚合函数 %1(第 %2 个字符)。")
+            raise(QStringLiteral("此处不能使用聚合函数 %1（第 %2 个字符）。")
                       .arg(expr.kind == SqlExpr::Kind::CountStar ? QStringLiteral("Count")
                                                                  : expr.name)
                       .arg(expr.position + 1));
         }
         if (m_inAggregate) {
-            raise(QStringLiteral("聚合函数不能嵌套(第 %1 个字符)。").arg(expr.position + 1));
+            raise(QStringLiteral("聚合函数不能嵌套（第 %1 个字符）。").arg(expr.position + 1));
         }
         AggregateCall call;
         call.kind = *aggregate;
         ExprType argumentType = ExprType::Whole;
         if (expr.kind != SqlExpr::Kind::CountStar) {
             if (expr.args.size() != 1) {
-                raise(QStringLiteral("函数 %1 须有一个参数(第 %2 个字符)。")
+                raise(QStringLiteral("函数 %1 须有一个参数（第 %2 个字符）。")
                           .arg(expr.name)
                           .arg(expr.position + 1));
             }
@@ -476,14 +476,14 @@ std::unique_ptr<BoundExpr> Binder::bindCall(const SqlExpr& expr, bool grouped) {
     }
     const Function* function = findFunction(expr.name);
     if (function == nullptr) {
-        raise(QStringLiteral("表达式中的函数 '%1' 未定义(第 %2 个字符)。")
+        raise(QStringLiteral("表达式中的函数 '%1' 未定义（第 %2 个字符）。")
                   .arg(expr.name)
                   .arg(expr.position + 1));
     }
     const int count = int(expr.args.size());
     if (count < function->minArgs || count > function->maxArgs) {
         raise(
-            QStringLiteral("函数 %1 的参数个数不对:有 %2 个,应为 %3(第 %4 个字符)。")
+            QStringLiteral("函数 %1 的参数个数不对：有 %2 个，应为 %3（第 %4 个字符）。")
                 .arg(QString::fromUtf16(function->name))
                 .arg(count)
                 .arg(function->minArgs == function->maxArgs
@@ -504,7 +504,7 @@ std::unique_ptr<BoundExpr> Binder::bindCall(const SqlExpr& expr, bool grouped) {
 std::unique_ptr<BoundExpr> Binder::bindSubquery(const SqlExpr& expr, bool grouped) {
     if (refersOutside(*expr.subquery)) {
         if (grouped) {
-            raise(QStringLiteral("引用外层查询的子查询不能用在分组查询中(第 %1 个字符)。")
+            raise(QStringLiteral("引用外层查询的子查询不能用在分组查询中（第 %1 个字符）。")
                       .arg(expr.position + 1));
         }
         auto bound = node(BoundExpr::Kind::Subquery, expr, ExprType::Bool);
@@ -523,7 +523,7 @@ std::unique_ptr<BoundExpr> Binder::bindSubquery(const SqlExpr& expr, bool groupe
         return bound;
     }
     if (rows->columnNames().size() != 1) {
-        raise(QStringLiteral("IN 中的子查询只能选出一列(第 %1 个字符)。")
+        raise(QStringLiteral("IN 中的子查询只能选出一列（第 %1 个字符）。")
                   .arg(expr.subquery->items.empty() ? expr.position + 1
                                                     : expr.subquery->items[0].position + 1));
     }

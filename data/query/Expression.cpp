@@ -121,7 +121,7 @@ Truth correlated(const BoundExpr& expr, EvalContext& ctx) {
         return rows->size() > 0 ? Truth::True : Truth::False;
     }
     if (rows->columnNames().size() != 1) {
-        raise(QStringLiteral("IN 中的子查询只能选出一列(第 %1 个字符)。").arg(expr.position + 1));
+        raise(QStringLiteral("IN 中的子查询只能选出一列（第 %1 个字符）。").arg(expr.position + 1));
     }
     bool sawNull = false;
     for (std::size_t row = 0; row < rows->size(); ++row) {

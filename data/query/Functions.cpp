@@ -19,7 +19,7 @@ namespace vaskord::data {
 namespace {
 
 [[noreturn]] void badArgument(qsizetype position, const QString& why) {
-    raise(QStringLiteral("函数参数无效(第 %1 个字符):%2。").arg(position + 1).arg(why));
+    raise(QStringLiteral("函数参数无效（第 %1 个字符）：%2。").arg(position + 1).arg(why));
 }
 
 double number(const ArgList& args, std::size_t i, const Value& v) {
@@ -546,7 +546,7 @@ Value cwhole(const ArgList& args, qsizetype position) {
     }
     const qint64 n = whole(args, 0, v);
     if (n < Low || n > High) {
-        raise(QStringLiteral("数值溢出(第 %1 个字符)。").arg(position + 1));
+        raise(QStringLiteral("数值溢出（第 %1 个字符）。").arg(position + 1));
     }
     return n;
 }

@@ -194,7 +194,7 @@ private:
                 }
             }
             if (out.tuples.cells.size() + width > kMaxJoinedCells) {
-                raise(QStringLiteral("连接的结果超过 %1 行,查询已中止;请用 ON 或 WHERE "
+                raise(QStringLiteral("连接的结果超过 %1 行，查询已中止；请用 ON 或 WHERE "
                                      "中的相等条件缩小连接。")
                           .arg(kMaxJoinedCells / width));
             }

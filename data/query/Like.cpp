@@ -50,7 +50,7 @@ std::u16string foldCase(std::u16string_view text) {
 
 LikePattern::LikePattern(std::u16string_view pattern) {
     if (pattern.size() > kMaxLength) {
-        raise(QStringLiteral("LIKE 模式过长(超过 %1 个字符)。").arg(kMaxLength));
+        raise(QStringLiteral("LIKE 模式过长（超过 %1 个字符）。").arg(kMaxLength));
     }
     std::u16string folded = foldCase(pattern);
     for (std::size_t i = 0; i < folded.size(); ++i) {

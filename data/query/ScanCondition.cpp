@@ -143,7 +143,7 @@ const Column& ScanBinder::column(const SqlExpr& name) const {
 int ScanBinder::columnIndex(const SqlExpr& name) const {
     const int index = m_table.columnIndex(name.name);
     if (index < 0) {
-        raise(QStringLiteral("表 '%1' 中找不到列 '%2'(第 %3 个字符)。")
+        raise(QStringLiteral("表 '%1' 中找不到列 '%2'（第 %3 个字符）。")
                   .arg(m_table.name, name.name)
                   .arg(name.position + 1));
     }
@@ -220,7 +220,7 @@ ValueClass ScanBinder::comparable(const ScanOperand& a, const ScanOperand& b) co
 }
 
 void ScanBinder::mismatch(const ScanOperand& operand) const {
-    raise(QStringLiteral("条件表达式中的数据类型不匹配:第 %1 个字符处的 '%2'。")
+    raise(QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
               .arg(operand.position + 1)
               .arg(operand.spelling));
 }

@@ -128,7 +128,7 @@ private:
             source.name = leaf->alias.text.isEmpty() ? leaf->table.text : leaf->alias.text;
             for (const Source& other : found) {
                 if (other.name.compare(source.name, Qt::CaseInsensitive) == 0) {
-                    raise(QStringLiteral("FROM 子句中的表名或别名 '%1' 重复(第 %2 个字符)。")
+                    raise(QStringLiteral("FROM 子句中的表名或别名 '%1' 重复（第 %2 个字符）。")
                               .arg(source.name)
                               .arg(leaf->position + 1));
                 }
@@ -214,7 +214,7 @@ void Plan::bindOutputs(bool grouped) {
         m_itemOutput.push_back(item.star ? -1 : int(m_outputs.size()));
         if (item.star) {
             if (grouped) {
-                raise(QStringLiteral("不能对用 * 选出的列分组或求聚合(第 %1 个字符)。")
+                raise(QStringLiteral("不能对用 * 选出的列分组或求聚合（第 %1 个字符）。")
                           .arg(item.position + 1));
             }
             bool found = false;
@@ -237,7 +237,7 @@ void Plan::bindOutputs(bool grouped) {
                 }
             }
             if (!found) {
-                raise(QStringLiteral("找不到表 '%1'(第 %2 个字符)。")
+                raise(QStringLiteral("找不到表 '%1'（第 %2 个字符）。")
                           .arg(item.starTable)
                           .arg(item.position + 1));
             }
@@ -288,7 +288,7 @@ void Plan::bindOrder(bool grouped) {
         if (expr.kind == SqlExpr::Kind::Literal && std::holds_alternative<qint64>(expr.literal)) {
             const qint64 place = std::get<qint64>(expr.literal);
             if (place < 1 || place > qint64(m_outputs.size())) {
-                raise(QStringLiteral("ORDER BY 中的序号 %1 超出选出的列数 %2(第 %3 个字符)。")
+                raise(QStringLiteral("ORDER BY 中的序号 %1 超出选出的列数 %2（第 %3 个字符）。")
                           .arg(place)
                           .arg(m_outputs.size())
                           .arg(expr.position + 1));
@@ -321,8 +321,8 @@ void Plan::bindOrder(bool grouped) {
                 }
             }
             if (order.output < 0) {
-                raise(QStringLiteral("ORDER BY 子句与 DISTINCT 冲突:'%1' 不在选择列表中(第 %2 "
-                                     "个字符)。")
+                raise(QStringLiteral("ORDER BY 子句与 DISTINCT 冲突：'%1' 不在选择列表中（第 %2 "
+                                     "个字符）。")
                           .arg(m_binder.textOf(expr))
                           .arg(expr.position + 1));
             }
@@ -367,7 +367,7 @@ void Plan::prepare() {
     std::vector<const BoundExpr*> whereTerms;
     if (m_select.where) {
         if (Binder::containsAggregate(*m_select.where)) {
-            raise(QStringLiteral("WHERE 子句中不能有聚合函数(第 %1 个字符)。")
+            raise(QStringLiteral("WHERE 子句中不能有聚合函数（第 %1 个字符）。")
                       .arg(m_select.where->position + 1));
         }
         m_where = m_binder.bindRow(*m_select.where);

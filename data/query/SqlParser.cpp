@@ -15,21 +15,21 @@ namespace vaskord::data {
 
 QString syntaxErrorPlace(QStringView sql, const Token& token) {
     if (token.kind == TokenKind::End) {
-        return QStringLiteral("SQL 语法错误:在 SQL 文本末尾");
+        return QStringLiteral("SQL 语法错误：在 SQL 文本末尾");
     }
     QString shown = sql.sliced(token.start, token.length).toString();
     if (shown.size() > 30) {
         shown = shown.left(30) + QStringLiteral("...");
     }
-    return QStringLiteral("SQL 语法错误:在第 %1 个字符 '%2' 附近").arg(token.start + 1).arg(shown);
+    return QStringLiteral("SQL 语法错误：在第 %1 个字符 '%2' 附近").arg(token.start + 1).arg(shown);
 }
 
 QString syntaxErrorMessage(QStringView sql, const Token& token, const QString& expected) {
     QString message = syntaxErrorPlace(sql, token);
     if (token.kind == TokenKind::Illegal) {
-        message += QStringLiteral(",无法识别的符号或未结束的引号");
+        message += QStringLiteral("，无法识别的符号或未结束的引号");
     } else if (!expected.isEmpty()) {
-        message += QStringLiteral(",应为") + expected;
+        message += QStringLiteral("，应为") + expected;
     }
     return message + QStringLiteral("。");
 }
@@ -311,7 +311,7 @@ std::unique_ptr<SqlFrom> SqlParser::parseSource() {
     }
     if (++m_sourceCount > kMaxSources) {
         raise(syntaxErrorPlace(m_sql, m_current) +
-              QStringLiteral(",FROM 子句中的表超过 %1 个。").arg(kMaxSources));
+              QStringLiteral("，FROM 子句中的表超过 %1 个。").arg(kMaxSources));
     }
     auto node = std::make_unique<SqlFrom>();
     node->position = m_current.start;
@@ -350,7 +350,7 @@ SqlName SqlParser::parseName(const QString& expected) {
 void SqlParser::open(const Token& token) {
     if (m_parenDepth == kMaxParenDepth) {
         raise(syntaxErrorPlace(m_sql, token) +
-              QStringLiteral(",括号嵌套超过 %1 层。").arg(kMaxParenDepth));
+              QStringLiteral("，括号嵌套超过 %1 层。").arg(kMaxParenDepth));
     }
     advance();
     ++m_parenDepth;
@@ -370,7 +370,7 @@ std::unique_ptr<SqlExpr> SqlParser::parseExpression(int level) {
             }
             if (left->depth > kMaxOperatorDepth) {
                 raise(syntaxErrorPlace(m_sql, m_previous) +
-                      QStringLiteral(",表达式中的运算符超过 %1 层。").arg(kMaxOperatorDepth));
+                      QStringLiteral("，表达式中的运算符超过 %1 层。").arg(kMaxOperatorDepth));
             }
             continue;
         }
@@ -391,7 +391,7 @@ std::unique_ptr<SqlExpr> SqlParser::parseExpression(int level) {
         node->depth = std::max(node->args[0]->depth, node->args[1]->depth) + 1;
         if (node->depth > kMaxOperatorDepth) {
             raise(syntaxErrorPlace(m_sql, m_previous) +
-                  QStringLiteral(",表达式中的运算符超过 %1 层。").arg(kMaxOperatorDepth));
+                  QStringLiteral("，表达式中的运算符超过 %1 层。").arg(kMaxOperatorDepth));
         }
         left = std::move(node);
     }

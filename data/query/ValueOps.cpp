@@ -33,7 +33,7 @@ double plainNumber(const Value& v) {
 }
 
 [[noreturn]] void mismatchAt(qsizetype position) {
-    raise(QStringLiteral("表达式中的数据类型不匹配(第 %1 个字符)。").arg(position + 1));
+    raise(QStringLiteral("表达式中的数据类型不匹配（第 %1 个字符）。").arg(position + 1));
 }
 
 double numberOrFail(const Value& v, qsizetype position) {
@@ -74,7 +74,7 @@ Truth truthOf(const Value& value) {
     }
     const std::optional<double> n = numberOf(value);
     if (!n) {
-        raise(QStringLiteral("条件表达式中的数据类型不匹配:文本 '%1' 不是真假值。")
+        raise(QStringLiteral("条件表达式中的数据类型不匹配：文本 '%1' 不是真假值。")
                   .arg(std::get<QString>(value)));
     }
     return *n != 0 ? Truth::True : Truth::False;
@@ -266,7 +266,7 @@ Value applyBinary(SqlOp op, const Value& a, const Value& b, qsizetype position) 
             return x * y;
         case SqlOp::Divide:
             if (y == 0) {
-                raise(QStringLiteral("除数为零(第 %1 个字符)。").arg(position + 1));
+                raise(QStringLiteral("除数为零（第 %1 个字符）。").arg(position + 1));
             }
             return x / y;
         case SqlOp::IntegerDivide:
@@ -274,10 +274,10 @@ Value applyBinary(SqlOp op, const Value& a, const Value& b, qsizetype position) 
             const std::optional<qint64> p = roundToWhole(x);
             const std::optional<qint64> q = roundToWhole(y);
             if (!p || !q) {
-                raise(QStringLiteral("数值溢出(第 %1 个字符)。").arg(position + 1));
+                raise(QStringLiteral("数值溢出（第 %1 个字符）。").arg(position + 1));
             }
             if (*q == 0) {
-                raise(QStringLiteral("除数为零(第 %1 个字符)。").arg(position + 1));
+                raise(QStringLiteral("除数为零（第 %1 个字符）。").arg(position + 1));
             }
             if (*q == -1) {
                 return op == SqlOp::Modulo ? Value(qint64(0)) : wholeOrDouble(-(long double)(*p));

@@ -1199,7 +1199,7 @@ private slots:
             << u"文件或文件夹不存在"_s;
         QTest::newRow("without search right") << Spoil([](const QString& path) {
             QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
-        }) << u"没有权限"_s;
+        }) << u"没有读取该文件夹的权限"_s;
         QTest::newRow("replaced by a file") << Spoil([](const QString& path) {
             QVERIFY(QDir(path).removeRecursively());
             QFile file(path);
@@ -1224,8 +1224,8 @@ private slots:
         QCOMPARE(w.frm.windowTitle(), kListedSummary);
         QCOMPARE(recorder.boxes.size(), 2);
         QCOMPARE(recorder.boxes[0].text, kListedSummary);
-        QCOMPARE(recorder.boxes[1].text,
-                 u"无法查找歌曲路径 "_s + lost.path + u"/："_s + why + u'。');
+        QCOMPARE(recorder.boxes[1].text, u"无法读取歌曲文件夹 "_s + lost.path + u"/："_s + why +
+                                             u"；其中的歌曲文件未能查看。"_s);
         QCOMPARE(recorder.boxes[1].caption, u"系统提示"_s);
         QCOMPARE(recorder.boxes[1].flags, 64);
     }
@@ -1259,9 +1259,9 @@ private slots:
         QCOMPARE(recorder.boxes[0].text, summary);
         // Rows are visited last to first.
         QCOMPARE(recorder.boxes[1].text.split(u'\n'),
-                 (QStringList{u"以下歌曲文件未能删除:"_s, u"文件或文件夹不存在 (共 1 个):"_s,
-                              u"    "_s + folder.file(u"13007"_s), u"文件只读 (共 1 个):"_s,
-                              u"    "_s + folder.file(u"13005"_s), u"没有权限 (共 2 个):"_s,
+                 (QStringList{u"以下歌曲文件未能删除："_s, u"文件或文件夹不存在（共 1 个）："_s,
+                              u"    "_s + folder.file(u"13007"_s), u"文件只读（共 1 个）："_s,
+                              u"    "_s + folder.file(u"13005"_s), u"没有权限（共 2 个）："_s,
                               u"    "_s + readOnly.file(u"13001"_s),
                               u"    "_s + readOnly.file(u"13008"_s)}));
         QCOMPARE(recorder.boxes[1].flags, 64);
@@ -1320,7 +1320,7 @@ private slots:
         QCOMPARE(recorder.boxes.size(), 3);
         QCOMPARE(recorder.boxes[1].text, summary);
         QCOMPARE(recorder.boxes[2].text,
-                 u"以下歌曲文件未能删除:\n文件或文件夹不存在 (共 1 个):\n    "_s +
+                 u"以下歌曲文件未能删除：\n文件或文件夹不存在（共 1 个）：\n    "_s +
                      folder.file(u"13007"_s));
         QVERIFY(handDuringPrompt);
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
@@ -1379,7 +1379,7 @@ private slots:
         QCOMPARE(recorder.boxes[1].text,
                  u" 已选中数量:4 删除歌曲 成功数量:3 失败数量:1 异常数量:0"_s);
         QCOMPARE(recorder.boxes[2].text,
-                 u"以下歌曲文件未能删除:\n这是正在使用的歌曲库文件 (共 1 个):\n    "_s +
+                 u"以下歌曲文件未能删除：\n这是正在使用的歌库文件（共 1 个）：\n    "_s +
                      folder.file(u"13008"_s));
         QCOMPARE(songCodes(w.frm.lvSong), QStringList{u"13008"_s});
         QVERIFY(QFile::exists(folder.file(u"13008"_s)));

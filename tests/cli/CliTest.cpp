@@ -382,7 +382,7 @@ TEST_P(Find, ListsWhatTheWindowLists) {
     EXPECT_EQ(run.errLines,
               QStringList({u"符合条件的曲库记录数为:%1,匹配歌曲文件的数量为:%2"_s.arg(e.recordCount)
                                .arg(e.listed.size()),
-                           u"共 %1 个文件,%2 B"_s.arg(e.listed.size()).arg(e.bytes)}));
+                           u"共 %1 个文件，%2 字节"_s.arg(e.listed.size()).arg(e.bytes)}));
     QList<QJsonObject> listed;
     for (const QByteArray& line : run.lines) {
         EXPECT_EQ(keysInOrder(line, kListedKeys), kListedKeys) << line.constData();
@@ -494,13 +494,13 @@ TEST_P(InputError, ExitsTwoWithTheReasonAndTouchesNothing) {
 
 // The command line's own refusals are in CliRefusalTest.cpp; here the song
 // rules' refusal of a folder that would name another folder than the one meant.
-INSTANTIATE_TEST_SUITE_P(Cli, InputError,
-                         ::testing::Values(InputErrorCase{
-                             "FolderWithLineBreak",
-                             {u"delete"_s, u"@lib"_s, u"--folder"_s, u"/srv/歌曲\n歌曲"_s,
-                              u"--yes"_s},
-                             u"歌曲路径中含有换行等控制字符, 不能使用: /srv/歌曲\\x0A歌曲/"_s}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cli, InputError,
+    ::testing::Values(InputErrorCase{
+        "FolderWithLineBreak",
+        {u"delete"_s, u"@lib"_s, u"--folder"_s, u"/srv/歌曲\n歌曲"_s, u"--yes"_s},
+        u"歌曲文件夹 /srv/歌曲\\x0A歌曲/ 的路径含有换行等控制字符，不能使用；请改用不含这些字符的路径。"_s}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 // --- delete --------------------------------------------------------------------
 
@@ -539,7 +539,7 @@ TEST_P(Delete, DeletesEveryListedFileButTheProtected) {
     ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
     EXPECT_EQ(summary[2], c.summary);
     // Only what was removed counts, a song listed twice once.
-    EXPECT_EQ(summary[3], u"释放空间:%1 KB"_s.arg(QString::number(freed / 1024.0, 'f', 1)));
+    EXPECT_EQ(summary[3], u"释放空间：%1 KB"_s.arg(QString::number(freed / 1024.0, 'f', 1)));
     // Each file that stays says why.
     QStringList refusals;
     for (const QString& refusal : c.refusals) {
@@ -720,7 +720,8 @@ TEST_P(Unsearchable, NamedOnStandardErrorAndTheRunFails) {
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.lines.size(), 3) << "the other folder is still searched";
-    EXPECT_TRUE(run.errLines.contains(u"无法查找歌曲路径 "_s + folder + u"/："_s + GetParam().why))
+    EXPECT_TRUE(run.errLines.contains(u"无法读取歌曲文件夹 "_s + folder + u"/："_s +
+                                      GetParam().why + u"；其中的歌曲文件未能查看。"_s))
         << qPrintable(run.errLines.join(u'\n'));
 }
 
@@ -728,15 +729,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, Unsearchable,
     ::testing::Values(
         UnsearchableCase{"Missing", [](const QString& root) { return root + u"/没有"_s; },
-                         u"文件或文件夹不存在。"_s},
+                         u"文件或文件夹不存在"_s},
         UnsearchableCase{"AFile", [](const QString& root) { return root + u"/歌曲一/10023.mpg"_s; },
-                         u"路径中有不是文件夹的部分。"_s},
+                         u"路径中有不是文件夹的部分"_s},
         UnsearchableCase{"NoSearchRight",
                          [](const QString& root) {
                              QFile::setPermissions(root + u"/歌曲一"_s, QFile::ReadOwner);
                              return root + u"/歌曲一"_s;
                          },
-                         u"没有权限。"_s, true}),
+                         u"没有读取该文件夹的权限"_s, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- signals -------------------------------------------------------------------
@@ -928,8 +929,8 @@ TEST_P(MoveTo, KeepsEachFileWithItsRecordAndRestoresThem) {
     EXPECT_EQ(run.exitCode, 1) << "the read-only file is still there";
     const QStringList summary = run.summary();
     ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
-    EXPECT_EQ(summary[2], u" 已选中数量:6 移动歌曲 成功数量:4 失败数量:2 异常数量:0"_s);
-    EXPECT_EQ(summary[3], u"已移走:%1 B"_s.arg(bytes));
+    EXPECT_EQ(summary[2], u" 已选中数量:6 移走歌曲 成功数量:4 失败数量:2 异常数量:0"_s);
+    EXPECT_EQ(summary[3], u"已移走：%1 字节"_s.arg(bytes));
     EXPECT_EQ(run.refusals().size(), 2) << qPrintable(run.errLines.join(u'\n'));
     QStringList expected = m_initialFiles;
     for (const QString& file : m_taken) {
@@ -985,10 +986,10 @@ TEST_F(MoveAside, FifoAsTheRecordIsRefusedAtOnce) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(record).constData(), 0644), 0);
     const CliRun run = runCli(deleteArgs({u"--move-to"_s, keep()}));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.errLines, QStringList{u"无法写入移动记录 "_s + record + u" (不是普通文件)。"_s});
+    EXPECT_EQ(run.errLines, QStringList{u"无法写入移动记录 "_s + record + u"：不是普通文件。"_s});
     const CliRun back = runCli({u"restore"_s, keep()});
     EXPECT_EQ(back.exitCode, 1);
-    EXPECT_EQ(back.errLines, QStringList{u"无法读取移动记录 "_s + record + u" (不是普通文件)。"_s});
+    EXPECT_EQ(back.errLines, QStringList{u"无法读取移动记录 "_s + record + u"：不是普通文件。"_s});
     QStringList expected = m_initialFiles;
     EXPECT_EQ(files(), expected);
 }
@@ -1004,7 +1005,7 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     const QStringList summary = run.summary();
     ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
     EXPECT_EQ(summary[2], u" 已选中数量:6 移入回收站 成功数量:4 失败数量:2 异常数量:0"_s);
-    EXPECT_EQ(summary[3], u"已移入回收站:%1 B"_s.arg(bytes));
+    EXPECT_EQ(summary[3], u"已移入回收站：%1 字节"_s.arg(bytes));
     for (const QString& file : m_taken) {
         const QString name = QFileInfo(file).fileName();
         EXPECT_FALSE(QFileInfo::exists(m_dir.path() + u'/' + file));
@@ -1124,7 +1125,7 @@ TEST_F(SongDiskLayout, OrphansAreFilesOfNoSongEvenIgnoringCase) {
         written << compact(parseLine(line));
     }
     EXPECT_EQ(written, lines);
-    EXPECT_EQ(run.errLines, QStringList{u"无主歌曲文件:3 个,%1 B"_s.arg(bytes)});
+    EXPECT_EQ(run.errLines, QStringList{u"无主歌曲文件：3 个，%1 字节"_s.arg(bytes)});
     EXPECT_EQ(files(), m_layoutFiles);
 }
 
@@ -1164,7 +1165,7 @@ TEST_P(SetAside, MovesOnlyWithAWayBack) {
     const bool trash = how.contains(u"--trash"_s);
     EXPECT_EQ(run.errLines.value(1),
               u" 已选中数量:%1 %2 成功数量:%1 失败数量:0 异常数量:0"_s.arg(taken.size())
-                  .arg(trash ? u"移入回收站"_s : u"移动歌曲"_s));
+                  .arg(trash ? u"移入回收站"_s : u"移走歌曲"_s));
     for (const QString& path : taken) {
         EXPECT_FALSE(QFileInfo::exists(path)) << qPrintable(path);
     }
@@ -1232,7 +1233,7 @@ TEST_F(SongDiskLayout, CopiesAreTheFilesAfterTheOneFindUses) {
         written << compact(parseLine(line));
     }
     EXPECT_EQ(written, expected);
-    EXPECT_EQ(run.errLines, QStringList{u"多余的歌曲文件副本:5 个,%1 B"_s.arg(bytes)});
+    EXPECT_EQ(run.errLines, QStringList{u"多余的歌曲文件副本：5 个，%1 字节"_s.arg(bytes)});
 
     // A folder named twice, once through a link, holds no copy of itself.
     const QString alias = m_dir.path() + u"/别名"_s;
@@ -1241,7 +1242,7 @@ TEST_F(SongDiskLayout, CopiesAreTheFilesAfterTheOneFindUses) {
     const CliRun same = runCli({u"copies"_s, library(), u"--folder"_s, folder(0), u"--folder"_s,
                                 alias, u"--move-to"_s, keep(), u"--yes"_s});
     EXPECT_TRUE(same.lines.isEmpty());
-    EXPECT_EQ(same.errLines.value(0), u"多余的歌曲文件副本:0 个,0 B"_s);
+    EXPECT_EQ(same.errLines.value(0), u"多余的歌曲文件副本：0 个，0 字节"_s);
     QStringList now = files();
     now.removeAll(keep() + u"/vaskord-moves.tsv"_s);
     EXPECT_EQ(now, m_layoutFiles);
@@ -1284,7 +1285,7 @@ TEST_F(SongDiskLayout, MissingSongsMostRequestedFirst) {
             written << compact(parseLine(line));
         }
         EXPECT_EQ(written.join(u'\n'), expected.join(u'\n'));
-        EXPECT_EQ(run.errLines, QStringList{u"缺少歌曲文件的歌曲:%1 首"_s.arg(rows.size())});
+        EXPECT_EQ(run.errLines, QStringList{u"缺少歌曲文件的歌曲：%1 首"_s.arg(rows.size())});
     }
 }
 
@@ -1341,13 +1342,15 @@ TEST_F(SongDiskLayout, SurveyFiguresMatchTheLayout) {
     ASSERT_EQ(table.lines.size(), 12) << "heading, 8 thresholds, 3 kinds";
     const QString heading = QString::fromUtf8(table.lines[0]);
     EXPECT_TRUE(heading.startsWith(u"点播量低于"_s)) << qPrintable(heading);
-    const qsizetype headingColumns =
-        heading.size() + heading.count(QRegularExpression(u"\\p{Han}"_s));
+    const auto columns = [](const QString& line) {
+        return line.size() + line.count(QRegularExpression(u"\\p{Han}"_s));
+    };
     for (int i = 1; i <= 8; ++i) {
-        EXPECT_EQ(table.lines[i].size(), headingColumns) << table.lines[i].constData();
+        EXPECT_EQ(columns(QString::fromUtf8(table.lines[i])), columns(heading))
+            << table.lines[i].constData();
     }
     EXPECT_TRUE(QString::fromUtf8(table.lines[9]).startsWith(u"无主歌曲文件"_s));
-    EXPECT_TRUE(QString::fromUtf8(table.lines[9]).endsWith(u"  3  个  %1 B"_s.arg(orphanBytes)));
+    EXPECT_TRUE(QString::fromUtf8(table.lines[9]).endsWith(u"  3  个  %1 字节"_s.arg(orphanBytes)));
 }
 
 // --free lists songs in query order until the files listed reach the size;
@@ -1450,9 +1453,9 @@ TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
     ASSERT_TRUE(QDir().mkpath(keep()));
     const QByteArray shown =
         runOnTerminal(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
-    EXPECT_TRUE(shown.contains(u"正在移走：0/3 个文件，0 B/"_s.toUtf8())) << shown.constData();
+    EXPECT_TRUE(shown.contains(u"正在移走：0/3 个文件，0 字节/"_s.toUtf8())) << shown.constData();
     EXPECT_TRUE(shown.contains("\r\033[K")) << "the line is cleared before the summary";
-    EXPECT_TRUE(shown.contains(u"移动歌曲 成功数量:3"_s.toUtf8())) << shown.constData();
+    EXPECT_TRUE(shown.contains(u"移走歌曲 成功数量:3"_s.toUtf8())) << shown.constData();
     ASSERT_EQ(runCli({u"restore"_s, keep()}).exitCode, 0);
 
     const CliRun piped = runCli(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));

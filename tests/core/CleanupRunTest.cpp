@@ -77,7 +77,7 @@ TEST(CleanupRun, ListsThenDisposesThroughItsFoldersAndKeepsTheLibraryItRead) {
     EXPECT_EQ(result.summary, u" 已选中数量:3 删除歌曲 成功数量:2 失败数量:1 异常数量:0"_s);
     EXPECT_EQ(refused, QStringList{t.path(u"歌曲/13008.mpg"_s)});
     EXPECT_EQ(result.kept.text(),
-              u"以下歌曲文件未能删除:\n这是正在使用的歌曲库文件 (共 1 个):\n    "_s +
+              u"以下歌曲文件未能删除：\n这是正在使用的歌库文件（共 1 个）：\n    "_s +
                   t.path(u"歌曲/13008.mpg"_s));
     EXPECT_TRUE(result.filesRemain);
     EXPECT_EQ(rows.paths, QStringList{t.path(u"歌曲/13008.mpg"_s)});

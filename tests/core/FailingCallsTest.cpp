@@ -172,7 +172,7 @@ TEST(RacingMove, SongRenamedOverTheOriginalAfterTheCopyStays) {
     const bool moved = disposeAt(mover.action(), song);
     beforeCall("syncfs", {}, {});
     EXPECT_FALSE(moved);
-    EXPECT_EQ(mover.failureReason(), u"复制期间原文件被改动, 原文件已保留"_s);
+    EXPECT_EQ(mover.failureReason(), u"复制期间原文件被改动，原文件已保留"_s);
     EXPECT_EQ(contentOf(song), "newer");
     EXPECT_FALSE(QFileInfo::exists(keptFolder + u"/10023.mpg"_s));
 }

@@ -32,7 +32,8 @@ constexpr qint64 kGB = kMB * 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SizeTextTest,
-    testing::Values(SizeCase{"Nothing", 0, u"0 B"_s}, SizeCase{"JustBytes", 1023, u"1023 B"_s},
+    testing::Values(SizeCase{"Nothing", 0, u"0 字节"_s},
+                    SizeCase{"JustBytes", 1023, u"1023 字节"_s},
                     SizeCase{"OneKilobyte", kKB, u"1.0 KB"_s},
                     SizeCase{"HalfStep", kKB + kKB / 2, u"1.5 KB"_s},
                     SizeCase{"TypicalSong", 42 * kMB + 300 * kKB, u"42.3 MB"_s},
@@ -67,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedSizeCase{"AsPrinted", u"134.1 MB"_s, (1341 * kMB + 9) / 10},
                     TypedSizeCase{"LowerCaseUnit", u"2k"_s, 2 * kKB},
                     TypedSizeCase{"ByteUnit", u"7 B"_s, 7},
+                    TypedSizeCase{"BytesAsPrinted", u"1023 字节"_s, 1023},
                     // A part of a byte is a whole byte: the file holding it is whole.
                     TypedSizeCase{"FractionOfAByteRoundsUp", u"0.001K"_s, 2},
                     TypedSizeCase{"LeadingZeros", u"0000000000000000000001G"_s, kGB},
@@ -87,14 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedSizeCase{"FullWidthDigits", u"５G"_s, std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(Totals, GroupDigitsWhateverTheLocaleAndNameTheUnit) {
-    EXPECT_EQ(vaskord::listedTotal(1000, 3 * kGB + kGB / 5), u"共 1,000 个文件,3.2 GB"_s);
-    EXPECT_EQ(vaskord::listedTotal(0, 0), u"共 0 个文件,0 B"_s);
-    EXPECT_EQ(vaskord::listedTotal(1234567, kKB), u"共 1,234,567 个文件,1.0 KB"_s);
-    EXPECT_EQ(vaskord::freedTotal(3 * kGB + kGB / 5), u"释放空间:3.2 GB"_s);
-    EXPECT_EQ(vaskord::groupedNumber(999), u"999"_s);
-    EXPECT_EQ(vaskord::groupedNumber(100000), u"100,000"_s);
-    EXPECT_EQ(vaskord::groupedNumber(-1000), u"-1,000"_s);
+// Counts read as the summary line above them writes them: ungrouped.
+TEST(Totals, CountsUngroupedAndNameTheUnit) {
+    EXPECT_EQ(vaskord::listedTotal(1000, 3 * kGB + kGB / 5), u"共 1000 个文件，3.2 GB"_s);
+    EXPECT_EQ(vaskord::listedTotal(0, 0), u"共 0 个文件，0 字节"_s);
+    EXPECT_EQ(vaskord::listedTotal(1234567, kKB), u"共 1234567 个文件，1.0 KB"_s);
+    EXPECT_EQ(vaskord::freedTotal(3 * kGB + kGB / 5), u"释放空间：3.2 GB"_s);
 }
 
 // Every row ticked; the paths are the listing's.

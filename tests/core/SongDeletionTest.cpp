@@ -201,13 +201,29 @@ TEST(KeptSongFiles, GroupsByReasonInTheOrderMetAndShowsFivePathsOfEach) {
         }
     }
     EXPECT_EQ(kept.text(),
-              u"以下歌曲文件未能删除:\n"
-              u"没有权限 (共 7 个):\n"
+              u"以下歌曲文件未能删除：\n"
+              u"没有权限（共 7 个）：\n"
               u"    /歌曲/1.mpg\n    /歌曲/2.mpg\n    /歌曲/3.mpg\n"
               u"    /歌曲/4.mpg\n    /歌曲/5.mpg\n"
               u"    …… 另有 2 个\n"
-              u"文件已不存在 (共 1 个):\n"
+              u"文件已不存在（共 1 个）：\n"
               u"    /歌曲/旧.mpg"_s);
+}
+
+// A file kept back from a move or the trash was not deleted: the heading says
+// what did not happen to it, so the operator does not look for a lost file.
+TEST(KeptSongFiles, HeadingNamesTheWayThatFailed) {
+    const struct {
+        vaskord::rules::Way way;
+        QString heading;
+    } cases[] = {{vaskord::rules::Way::Unlink, u"以下歌曲文件未能删除："_s},
+                 {vaskord::rules::Way::Move, u"以下歌曲文件未能移走："_s},
+                 {vaskord::rules::Way::Trash, u"以下歌曲文件未能移入回收站："_s}};
+    for (const auto& c : cases) {
+        vaskord::KeptSongFiles kept(c.way);
+        kept.add(u"/歌曲/1.mpg"_s, u"文件只读"_s);
+        EXPECT_EQ(kept.text().section(u'\n', 0, 0), c.heading);
+    }
 }
 
 TEST(DeletionPass, VisitsTickedRowsLastToFirstAndCountsAnyThrowAsFaulted) {
@@ -566,7 +582,8 @@ TEST_P(FolderHandleTest, OpensOnceOrSaysWhyNot) {
         } else {
             EXPECT_EQ(fd, -1);
             EXPECT_EQ(vaskord::folderUnsearchableText(folder, handles.openError(folder)),
-                      u"无法查找歌曲路径 "_s + folder + u"："_s + c.why);
+                      u"无法读取歌曲文件夹 "_s + folder + u"："_s + c.why +
+                          u"；其中的歌曲文件未能查看。"_s);
         }
     };
     // Root searches any folder.
@@ -598,19 +615,19 @@ const OpenCase kOpenCases[] = {
          return u"歌曲/"_s;
      },
      {}},
-    {"Missing", [](TempTree&) { return u"没有/"_s; }, u"文件或文件夹不存在。"_s},
+    {"Missing", [](TempTree&) { return u"没有/"_s; }, u"文件或文件夹不存在"_s},
     {"DanglingLink",
      [](TempTree& t) {
          t.link(u"歌曲"_s, t.path(u"没有"_s));
          return u"歌曲/"_s;
      },
-     u"文件或文件夹不存在。"_s},
+     u"文件或文件夹不存在"_s},
     {"AFile",
      [](TempTree& t) {
          t.file(u"歌曲"_s);
          return u"歌曲/"_s;
      },
-     u"路径中有不是文件夹的部分。"_s},
+     u"路径中有不是文件夹的部分"_s},
     // The folder the NUL would cut the path short to exists: only refusing
     // the NUL keeps it from being opened.
     {"NulInThePath",
@@ -618,14 +635,15 @@ const OpenCase kOpenCases[] = {
          t.folder(u"歌曲"_s);
          return u"歌曲\0/b/"_s;
      },
-     u"文件或文件夹不存在。"_s},
+     u"文件或文件夹不存在"_s},
     {"NoSearchRight",
      [](TempTree& t) {
          t.folder(u"歌曲"_s);
          t.lockFolder(u"歌曲"_s, 0600);
          return u"歌曲/"_s;
      },
-     u"没有权限。"_s, true},
+     // Opening is reading the folder, whichever of its rights is missing.
+     u"没有读取该文件夹的权限"_s, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderHandleTest, testing::ValuesIn(kOpenCases),

@@ -280,18 +280,29 @@ TEST_F(MoveTree, NoRecordNoMove) {
     EXPECT_FALSE(QFileInfo::exists(keptPath(t.path(u"盘/保存"_s), t.path(u"盘/歌曲/10023.mpg"_s))));
 }
 
+// Each refusal names the folder in the operator's terms and says what to do:
+// the cause alone ("文件或文件夹不存在") does not tell which of two folders.
 TEST_F(MoveTree, UnusableKeepingFolderStopsBeforeAnyFile) {
     t.file(u"歌曲 一/10023.mpg"_s, "song");
-    try {
-        vaskord::SongMover mover(t.path(u"没有的文件夹"_s));
-        FAIL() << "a missing folder must be refused";
-    } catch (const std::runtime_error& error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(u"无法打开目标文件夹"_s))
-            << error.what();
-    }
-    EXPECT_THROW(vaskord::restoreMovedSongs(t.path(u"歌曲 一"_s), [](const RestoredSong&) {}),
-                 std::runtime_error)
-        << "a folder without a record has nothing to restore";
+    const QString missing = t.path(u"没有的文件夹"_s);
+    const auto refusal = [](const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const std::runtime_error& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    EXPECT_EQ(refusal([&] { vaskord::SongMover mover(missing); }),
+              u"保存文件夹 "_s + missing + u" 不存在；请先建立它，或指定一个已有的保存文件夹。"_s);
+    EXPECT_EQ(refusal([&] { vaskord::restoreMovedSongs(missing, [](const RestoredSong&) {}); }),
+              u"保存文件夹 "_s + missing + u" 不存在；请指定移走歌曲时用的保存文件夹。"_s);
+    // A folder without a record has nothing to restore: most likely the wrong one.
+    EXPECT_EQ(refusal([&] {
+                  vaskord::restoreMovedSongs(t.path(u"歌曲 一"_s), [](const RestoredSong&) {});
+              }),
+              u"文件夹 "_s + t.path(u"歌曲 一"_s) +
+                  u" 中没有移动记录，不是移走歌曲时用的保存文件夹；请指定移走时用的保存文件夹。"_s);
 }
 
 // --- restore ---------------------------------------------------------------------
@@ -465,17 +476,17 @@ TEST_P(RestoreDistrust, RefusesWhatNoMoveOfOursWrote) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreDistrust,
     testing::Values(DistrustCase{"NoSongName", "@/歌曲 一/passwd", Kept::AtMirroredPath,
-                                 u"记录的原路径不是歌曲文件 (.mpg), 不予恢复"_s},
+                                 u"记录的原路径不是歌曲文件（.mpg），不予恢复"_s},
                     DistrustCase{"RelativePath", "歌曲 一/10023.mpg", Kept::AtMirroredPath,
-                                 u"记录的原路径不是绝对路径, 不予恢复"_s},
+                                 u"记录的原路径不是绝对路径，不予恢复"_s},
                     DistrustCase{"ClimbsUp", "@/歌曲 一/../10023.mpg", Kept::AtMirroredPath,
-                                 u"记录的原路径含有空的、\".\" 或 \"..\" 部分, 不予恢复"_s},
+                                 u"记录的原路径含有空的、“.” 或 “..” 部分，不予恢复"_s},
                     DistrustCase{"KeptElsewhere", "@/歌曲 一/10023.mpg", Kept::AtOtherPath,
-                                 u"移动记录中保存的路径与原路径不对应, 不予恢复"_s},
+                                 u"移动记录中保存的路径与原路径不对应，不予恢复"_s},
                     DistrustCase{"SizeDiffers", "@/歌曲 一/10023.mpg", Kept::Truncated,
-                                 u"保存的文件与移动时记录的大小或修改时间不符, 不予恢复"_s},
+                                 u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s},
                     DistrustCase{"MtimeDiffers", "@/歌曲 一/10023.mpg", Kept::Touched,
-                                 u"保存的文件与移动时记录的大小或修改时间不符, 不予恢复"_s}),
+                                 u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The song folder swapped for a link after the move: the file would land
@@ -493,7 +504,7 @@ TEST_F(MoveTree, RestoreFollowsNoLinkInTheRecordedFolder) {
     vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
     ASSERT_EQ(reported.size(), 1);
     EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
-    EXPECT_EQ(reported[0].reason, u"原路径中有链接或不是文件夹的部分, 不予恢复"_s);
+    EXPECT_EQ(reported[0].reason, u"原路径中有链接或不是文件夹的部分，不予恢复"_s);
     EXPECT_FALSE(t.holds(u"别处/10023.mpg"_s));
     EXPECT_EQ(contentOf(keptSong()), kSong);
 }
@@ -539,7 +550,7 @@ TEST_F(MoveTree, BrokenRecordLineIsSkippedWithAWarning) {
         vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
     ASSERT_EQ(reported.size(), 2);
     EXPECT_TRUE(reported[0].brokenRecord);
-    EXPECT_EQ(reported[0].reason, u"移动记录第 2 行不完整或有误, 已跳过"_s);
+    EXPECT_EQ(reported[0].reason, u"移动记录第 2 行不完整或有误，已跳过"_s);
     EXPECT_EQ(reported[1].result, RestoredSong::Result::Restored);
     EXPECT_EQ(counts.restored, 1);
     EXPECT_EQ(counts.failed, 0);
@@ -573,7 +584,7 @@ TEST_F(MoveTree, NumbersThatDoNotFitBreakOnlyTheirLine) {
         EXPECT_TRUE(reported[broken].brokenRecord);
         EXPECT_EQ(reported[broken].reason, u"移动记录第 "_s +
                                                QString::number(goodLines + 1 + broken) +
-                                               u" 行不完整或有误, 已跳过"_s);
+                                               u" 行不完整或有误，已跳过"_s);
     }
     EXPECT_EQ(reported[2].result, RestoredSong::Result::Restored);
     EXPECT_EQ(counts.restored, 1);
@@ -618,12 +629,11 @@ TEST_P(RecordPlace, IsRefusedAtOnce) {
     ::alarm(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecordPlace,
-                         testing::Values(RecordPlaceCase{"Fifo", RecordIs::Fifo,
-                                                         u" (不是普通文件)。"_s},
-                                         RecordPlaceCase{"Folder", RecordIs::Folder,
-                                                         u" (这是一个文件夹, 不是文件)。"_s}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordPlace,
+    testing::Values(RecordPlaceCase{"Fifo", RecordIs::Fifo, u"：不是普通文件。"_s},
+                    RecordPlaceCase{"Folder", RecordIs::Folder, u"：这是一个文件夹，不是文件。"_s}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MoveTree, FifoInTheKeepingFoldersWayIsRefusedAtOnce) {
     t.file(u"歌曲 一/10023.mpg"_s, kSong);
@@ -635,7 +645,7 @@ TEST_F(MoveTree, FifoInTheKeepingFoldersWayIsRefusedAtOnce) {
     vaskord::SongMover mover(keep());
     EXPECT_FALSE(moveSong(mover, song()));
     ::alarm(0);
-    EXPECT_TRUE(mover.failureReason().startsWith(u"无法在目标文件夹中建立子文件夹"_s))
+    EXPECT_TRUE(mover.failureReason().startsWith(u"无法在保存文件夹中建立子文件夹"_s))
         << qPrintable(mover.failureReason());
     EXPECT_EQ(contentOf(song()), kSong);
 }
@@ -779,7 +789,7 @@ TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
     EXPECT_EQ(contentOf(song()) == whole, true) << "back whole, or never gone";
     for (const RestoredSong& s : reported) {
         EXPECT_NE(s.result == RestoredSong::Result::Failed &&
-                      s.reason == u"原处已有同名文件, 未覆盖"_s && !QFileInfo::exists(song()),
+                      s.reason == u"原处已有同名文件，未覆盖"_s && !QFileInfo::exists(song()),
                   true);
     }
     // The next move is not blocked by anything left behind.

@@ -242,7 +242,7 @@ TEST_P(CountTextTest, OnlyANumberInRangeReachesTheSql) {
             EXPECT_EQ(planned.prompt, QString());
             EXPECT_TRUE(planned.sql.contains(u"S_COUNT<"_s + c.text + u" and ( S_Singer1"_s));
         } else {
-            EXPECT_EQ(planned.prompt, u"点播量必须是 1 到 100 之间的整数!"_s);
+            EXPECT_EQ(planned.prompt, u"点播量必须是 1 到 100 之间的整数！"_s);
             EXPECT_EQ(planned.sql, QString());
         }
     }
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CountTextTest, testing::ValuesIn(kCountCases),
 TEST(CountText, EmptyMeansNoBoundOnlyForSongsByRequests) {
     QueryInput in = validInput();
     in.countText.clear();
-    EXPECT_EQ(vaskord::planCandidateQuery(in).prompt, u"点播量必须是 1 到 100 之间的整数!"_s);
+    EXPECT_EQ(vaskord::planCandidateQuery(in).prompt, u"点播量必须是 1 到 100 之间的整数！"_s);
     const CandidateQueryPlan plan = vaskord::planSongsByRequestsQuery(in);
     EXPECT_EQ(plan.prompt, QString());
     EXPECT_FALSE(plan.sql.contains(u"S_COUNT<"_s));

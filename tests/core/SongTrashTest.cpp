@@ -14,6 +14,7 @@
 #include "core/SongTrash.h"
 #include "tests/CaseName.h"
 #include "tests/support/ScratchMount.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace Qt::StringLiterals;
 using vaskord::RestoredSong;
@@ -211,6 +212,27 @@ TEST_F(TrashTree, SecondFileOfOneNameGetsANameOfItsOwn) {
     EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/info/10023.2.mpg.trashinfo"_s));
 }
 
+// A song folder that gives nothing up is the cause, not the trash: the
+// reason sends the operator to the folder that needs the right.
+TEST_F(TrashTree, ReadOnlySongFolderIsNamedNotTheTrash) {
+    t.file(u"歌曲/10023.mpg"_s, "song");
+    t.file(u"歌曲/10024.mpg"_s, "song");
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲/10024.mpg"_s))) << "the trash itself takes files";
+    ASSERT_EQ(::chmod(QFile::encodeName(t.path(u"歌曲"_s)).constData(), 0555), 0);
+    {
+        const vaskord::test::KeepingToFileRights asAnOperator;
+        EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)));
+    }
+    ::chmod(QFile::encodeName(t.path(u"歌曲"_s)).constData(), 0755);
+    EXPECT_EQ(trasher.failureReason(), u"没有从歌曲文件夹 "_s +
+                                           QFileInfo(t.path(u"歌曲"_s)).canonicalFilePath() +
+                                           u" 移出文件的权限，未能移入回收站"_s);
+    EXPECT_TRUE(t.holds(u"歌曲/10023.mpg"_s));
+    EXPECT_FALSE(QFileInfo::exists(homeTrash() + u"/info/10023.mpg.trashinfo"_s))
+        << "the claim on the name goes with the file that stayed";
+}
+
 // A data home whose folders are missing is made, private (the XDG base-directory
 // rules); a home that is not there is never made up, and each
 // refusal says which it is.
@@ -233,13 +255,14 @@ TEST_F(TrashTree, DataHomeIsMadeAMissingHomeIsNot) {
         vaskord::SongTrash trasher;
         EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10024.mpg"_s)));
         EXPECT_EQ(trasher.failureReason(),
-                  u"家目录 "_s + t.path(u"没有的家"_s) + u" 不存在, 不能使用回收站"_s);
+                  u"主文件夹 "_s + t.path(u"没有的家"_s) + u" 不存在，不能使用回收站"_s);
     }
     qunsetenv("HOME");
     {
         vaskord::SongTrash trasher;
         EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/10024.mpg"_s)));
-        EXPECT_EQ(trasher.failureReason(), u"没有设置家目录 (HOME), 不能使用回收站"_s);
+        EXPECT_EQ(trasher.failureReason(),
+                  u"没有设置主文件夹（HOME），不能使用回收站；请设置 HOME 后再试"_s);
     }
     qputenv("HOME", home);
     EXPECT_TRUE(t.holds(u"歌曲/10024.mpg"_s));
@@ -363,7 +386,7 @@ TEST_F(TrashTree, RestoreOfNamedFilesNeverOverwrites) {
     EXPECT_EQ(reported[0].result, RestoredSong::Result::Restored);
     EXPECT_EQ(reported[0].keptAt, bytes(homeTrash() + u"/files/10023.2.mpg"_s));
     EXPECT_EQ(reported[1].result, RestoredSong::Result::Failed);
-    EXPECT_EQ(reported[1].reason, u"原处已有同名文件, 未覆盖"_s);
+    EXPECT_EQ(reported[1].reason, u"原处已有同名文件，未覆盖"_s);
     EXPECT_EQ(reported[2].original, bytes(t.path(u"歌曲/10024.mpg"_s)));
     EXPECT_EQ(reported[2].reason, u"回收站中没有这个歌曲文件"_s);
     EXPECT_EQ(counts.restored, 1);
@@ -463,13 +486,13 @@ TEST_P(TrashDistrust, RefusesWhatNoTrashingOfASongWrote) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrashDistrust,
     testing::Values(EntryCase{"NulCutsTheName", "@/evil%00.mpg", Entry::Song,
-                              u"记录的原路径含有空字符, 不予恢复"_s},
+                              u"记录的原路径含有空字符，不予恢复"_s},
                     EntryCase{"ClimbsUp", "@/../10023.mpg", Entry::Song,
-                              u"记录的原路径含有空的、\".\" 或 \"..\" 部分, 不予恢复"_s},
+                              u"记录的原路径含有空的、“.” 或 “..” 部分，不予恢复"_s},
                     EntryCase{"FolderOfASongsName", "@/10023.mpg", Entry::Folder,
-                              u"保存的不是普通文件, 不予恢复"_s},
+                              u"保存的不是普通文件，不予恢复"_s},
                     EntryCase{"FifoOfASongsName", "@/10023.mpg", Entry::Fifo,
-                              u"保存的不是普通文件, 不予恢复"_s}),
+                              u"保存的不是普通文件，不予恢复"_s}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A relative Path in the home trash names no place: nothing to restore.
@@ -508,7 +531,7 @@ TEST_F(TrashTree, RestoreFollowsNoLinkInTheRecordedFolder) {
     const QList<RestoredSong> reported = restore({}, {t.path(u"歌曲 一/10023.mpg"_s)});
     ASSERT_EQ(reported.size(), 1);
     EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
-    EXPECT_EQ(reported[0].reason, u"原路径中有链接或不是文件夹的部分, 不予恢复"_s);
+    EXPECT_EQ(reported[0].reason, u"原路径中有链接或不是文件夹的部分，不予恢复"_s);
     EXPECT_FALSE(t.holds(u"别处/10023.mpg"_s));
     EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/files/10023.mpg"_s));
 }

@@ -98,6 +98,16 @@ TEST_P(OpenFailureTest, RaisesANamedErrorAndStaysClosed) {
             if (GetParam().namesPath) {
                 EXPECT_TRUE(message.contains(path)) << error.what();
             }
+            // One style: full-width punctuation around the Chinese, one colon
+            // between what failed and why, and a full stop the error box
+            // leaves alone, never a path it would seem to add its "." to.
+            QString prose = message;
+            prose.remove(path);
+            for (const QChar halfWidth : QStringLiteral(",;:()")) {
+                EXPECT_FALSE(prose.contains(halfWidth)) << error.what();
+            }
+            EXPECT_EQ(prose.count(QChar(u'：')), 1) << error.what();
+            EXPECT_TRUE(message.endsWith(QChar(u'。'))) << error.what();
             // No system or library text in English reaches the operator.
             for (int code = 1; code < 134; ++code) {
                 EXPECT_FALSE(message.contains(QString::fromLocal8Bit(std::strerror(code))))

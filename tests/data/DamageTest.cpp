@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A database password (Access 2007 and later) or an encoded Jet file.
         DamageCase{"access2007WithPassword",
                    [] { return withEncodingKey("real/ASampleDatabase.accdb"); },
-                   "加密(设有数据库密码)"},
+                   "加密（设有数据库密码）"},
         DamageCase{"jet4Encoded", [] { return withEncodingKey("songs-edge.mdb"); }, "加密"},
         // A memo's chain of long-value rows that loops, ends before the
         // memo's length, or links on past it.

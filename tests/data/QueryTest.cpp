@@ -416,7 +416,7 @@ TEST_P(DeepConditionTest, IsRefusedWithItsPlaceOrGivesThePlainAnswer) {
         FAIL() << "ran " << GetParam().name;
     } catch (const DatabaseError& error) {
         const QString wanted =
-            QStringLiteral("SQL 语法错误:在第 %1 个字符 '(' 附近,括号嵌套超过 %2 层。")
+            QStringLiteral("SQL 语法错误：在第 %1 个字符 '(' 附近，括号嵌套超过 %2 层。")
                 .arg(tooDeep + 1)
                 .arg(vaskord::data::kMaxParenDepth);
         EXPECT_EQ(QString::fromUtf8(error.what()), wanted);
