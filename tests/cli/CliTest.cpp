@@ -160,6 +160,7 @@ class SongTree : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
+        m_ownDisk = onItsOwnDisk() && m_disk.mount(m_dir.path(), 16 << 20);
         const QDir root(m_dir.path());
         ASSERT_TRUE(root.mkpath(u"歌库"_s));
         ASSERT_TRUE(QFile::copy(QStringLiteral(VASKORD_FIXTURES "/songs-edge.mdb"), library()));
@@ -223,8 +224,19 @@ protected:
         return bytes;
     }
 
+    // A restore from the trash looks in the trash at the top of the songs'
+    // file system: a tree on a file system of its own (mounted before
+    // anything is put in it) makes that a trash of the test's, never one of
+    // the machine's disk.
+    virtual bool onItsOwnDisk() const { return false; }
+    bool ownDisk() const { return m_ownDisk; }
+
     QTemporaryDir m_dir;
     QStringList m_initialFiles;
+
+private:
+    ScratchMount m_disk;  // after m_dir: unmounted before the tree is removed
+    bool m_ownDisk = false;
 };
 
 // --- sql ---------------------------------------------------------------------
@@ -895,6 +907,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIG
 // listing of 10023, gone by then); restore brings them all back.
 class MoveAside : public SongTree {
 protected:
+    bool onItsOwnDisk() const override { return true; }
     void SetUp() override {
         SongTree::SetUp();
         ASSERT_TRUE(QFile::setPermissions(first() + u"/10160.mpg"_s,
@@ -995,6 +1008,11 @@ TEST_F(MoveAside, FifoAsTheRecordIsRefusedAtOnce) {
 }
 
 TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
+    if (!ownDisk()) {
+        ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root): a restore would read the trash "
+                        "at the top of a disk this test did not make";
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString trash = m_dir.path() + u"/家/Trash"_s;
     environment.insert(u"XDG_DATA_HOME"_s, m_dir.path() + u"/家"_s);
@@ -1138,10 +1156,18 @@ struct SetAsideCase {
     QString refusal;  // non-empty: exit status 2 with this message, nothing moved
 };
 
-class SetAside : public SongDiskLayout, public ::testing::WithParamInterface<SetAsideCase> {};
+class SetAside : public SongDiskLayout, public ::testing::WithParamInterface<SetAsideCase> {
+protected:
+    bool onItsOwnDisk() const override { return GetParam().how.contains(u"--trash"_s); }
+};
 
 TEST_P(SetAside, MovesOnlyWithAWayBack) {
     const SetAsideCase& c = GetParam();
+    if (onItsOwnDisk() && !ownDisk()) {
+        ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root): a restore would read the trash "
+                        "at the top of a disk this test did not make";
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"XDG_DATA_HOME"_s, m_dir.path() + u"/家"_s);
     ASSERT_TRUE(QDir().mkpath(keep()));

@@ -275,10 +275,14 @@ TEST(FailingRestore, CopyNotOnDiskKeepsTheKeptSong) {
 
 // ------------------------------------------------------------------- trash
 
+// The tree on a file system of its own, so that a restore, which looks in
+// the trash at the top of the songs' file system, reads a trash this test
+// made, never one of the machine's disk.
 class TrashHome : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(t.isValid());
+        m_ownDisk = m_treeMount.mount(t.root(), 16 << 20);
         t.folder(u"家"_s);
         m_saved = qgetenv("XDG_DATA_HOME");
         m_had = qEnvironmentVariableIsSet("XDG_DATA_HOME");
@@ -291,9 +295,13 @@ protected:
             qunsetenv("XDG_DATA_HOME");
         }
     }
+    bool ownDisk() const { return m_ownDisk; }
+
     TempTree t;
 
 private:
+    ScratchMount m_treeMount;  // after t: unmounted before the tree is removed
+    bool m_ownDisk = false;
     QByteArray m_saved;
     bool m_had = false;
 };
@@ -317,6 +325,11 @@ TEST_F(TrashHome, InfoFileNotOnDiskKeepsTheSong) {
 // A trash whose listing breaks off is not taken as holding only what was read
 // so far: the restore stops and says so, and the song stays in the trash.
 TEST_F(TrashHome, TrashThatCannotBeListedStopsTheRestore) {
+    if (!ownDisk()) {
+        ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
     t.file(u"歌曲/10023.mpg"_s, kSong);
     vaskord::SongTrash trash;
     ASSERT_TRUE(disposeAt(trash.action(), t.path(u"歌曲/10023.mpg"_s)));

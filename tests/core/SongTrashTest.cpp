@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cstdlib>
+#include <cstring>
 
 #include "TempTree.h"
 #include "core/SongTrash.h"
@@ -269,18 +272,90 @@ TEST_F(TrashTree, DataHomeIsMadeAMissingHomeIsNot) {
     EXPECT_FALSE(t.holds(u"没有的家"_s));
 }
 
+// trash-list reads the trash at the top of every file system in the mount
+// table. It runs chrooted into the test's own file system, the system's
+// programs bound in read-only and a mount table naming that file system
+// alone, so the only trashes it can read are this test's: the home trash and
+// the (absent) one at the top of the test's disk. Only this child sees the
+// binds, and they end with it.
+struct SealedView {
+    QByteArray root;
+    QList<std::pair<QByteArray, QByteArray>> binds;  // the system's, the view's
+};
+
+bool prepareSealedView(TempTree& t, SealedView& view) {
+    view.root = QFile::encodeName(t.root());
+    for (const char* top : {"usr", "bin", "sbin", "lib", "lib32", "lib64", "libx32"}) {
+        const QByteArray system = QByteArray("/") + top;
+        struct stat st {};
+        if (::lstat(system.constData(), &st) != 0) {
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {  // a merged /usr: the same link in the view
+            char target[256];
+            const ssize_t size = ::readlink(system.constData(), target, sizeof target);
+            if (size <= 0 || size == sizeof target) {
+                return false;
+            }
+            t.link(QString::fromLatin1(top), QFile::decodeName(QByteArray(target, size)));
+        } else {
+            t.folder(QString::fromLatin1(top));
+            view.binds.append({system, view.root + top});
+        }
+    }
+    t.file(u"dev/null"_s);
+    view.binds.append({"/dev/null", view.root + "dev/null"});
+    t.file(u"etc/mtab"_s, "tmpfs / tmpfs rw 0 0\n");  // no /proc in the view
+    return QFile::copy(u"/etc/ld.so.cache"_s, t.path(u"etc/ld.so.cache"_s));
+}
+
+// Runs in the child between fork and exec: system calls only.
+void enterSealedView(const SealedView& view) {
+    auto fail = [](const char* what) {
+        // Nothing more to do if even this fails: the exit status says it.
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, what, std::strlen(what));
+        ::_exit(125);
+    };
+    if (::unshare(CLONE_NEWNS) != 0) {
+        fail("unshare failed\n");
+    }
+    for (const auto& [system, inView] : view.binds) {
+        if (::mount(system.constData(), inView.constData(), nullptr, MS_BIND | MS_REC, nullptr) !=
+                0 ||
+            ::mount(nullptr, inView.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                    nullptr) != 0) {
+            fail("bind mount failed\n");
+        }
+    }
+    if (::chroot(view.root.constData()) != 0 || ::chdir("/") != 0) {
+        fail("chroot failed\n");
+    }
+}
+
 // Another implementation of the same trash must list what we put there.
 TEST_F(TrashTree, AnotherTrashProgramListsTheEntry) {
     const QString lister = QStandardPaths::findExecutable(u"trash-list"_s);
     if (lister.isEmpty()) {
         GTEST_SKIP() << "trash-list (Debian package trash-cli) is not installed";
     }
+    if (!ownDisk()) {
+        ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root): trash-list would read the "
+                        "trash at the top of every disk";
+    }
     t.file(u"歌曲 一/10023.mpg"_s, "song");
     vaskord::SongTrash trasher;
     ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲 一/10023.mpg"_s)));
+    SealedView view;
+    ASSERT_TRUE(prepareSealedView(t, view));
     QProcess list;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, u'/' + QDir(t.root()).relativeFilePath(dataHome()));
+    list.setProcessEnvironment(environment);
+    list.setChildProcessModifier([&view] { enterSealedView(view); });
     list.start(lister, {});
     ASSERT_TRUE(list.waitForFinished(30000));
+    EXPECT_EQ(list.exitCode(), 0) << list.readAllStandardError().constData();
     const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(u'\n');
     // "yyyy-MM-dd HH:mm:ss /original/path"
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
