@@ -11,10 +11,12 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,7 @@
 #include "common/Pubs.h"
 #include "common/ScreenCursor.h"
 #include "core/CleanupRun.h"
+#include "core/FileSizes.h"
 #include "core/SongDeletion.h"
 #include "core/SongFolders.h"
 #include "core/SongListing.h"
@@ -88,6 +91,26 @@ public:
     }
 };
 
+// The toolkit writes a file's size in its own units ("544.00 KiB"); the
+// dialogs show it as every other size of the program is shown, in KB and MB
+// stepping by 1024 as the operators' systems count.
+class OperatorSizeColumn final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || index.column() != kSizeColumn || files == nullptr) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex file = mapToSource(index);
+        return files->isDir(file) ? QString() : sizeText(files->size(file));
+    }
+
+private:
+    static constexpr int kSizeColumn = 1;
+};
+
 // Every file dialog of the program: the toolkit's own, never the desktop's,
 // so it looks and behaves the same everywhere and stores nothing; and read
 // only, as the program only reads what it browses: the dialog's menu offers
@@ -100,6 +123,7 @@ void prepareFileDialog(QFileDialog& dialog) {
     // thread of its own, which may outlast the dialog.
     static FolderTypeIconProvider icons;
     dialog.setIconProvider(&icons);
+    dialog.setProxyModel(new OperatorSizeColumn(&dialog));
 }
 
 // The library dialog. It accepts only a file that exists; a name that is

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <QAbstractProxyModel>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QCursor>
@@ -36,6 +37,7 @@
 #include "app/Startup.h"
 #include "common/Application.h"
 #include "common/ScreenCursor.h"
+#include "core/FileSizes.h"
 #include "data/USysset.h"
 #include "tests/common/MessageBoxRecorder.h"
 #include "tests/support/Unprivileged.h"
@@ -220,9 +222,11 @@ void dialogStep(QFileDialog& dialog, const QString& folder, const QString& step)
     const QString verb = step.section(u' ', 0, 0);
     const QString argument = step.section(u' ', 1);
     if (verb == u"click"_s) {
-        auto* model = qobject_cast<QFileSystemModel*>(view->model());
-        QVERIFY(model != nullptr);
-        const QModelIndex index = model->index(folder + u'/' + argument);
+        // The view shows the file model through the dialog's size column.
+        auto* files = dialog.findChild<QFileSystemModel*>();
+        QVERIFY(files != nullptr && dialog.proxyModel() != nullptr);
+        const QModelIndex index =
+            dialog.proxyModel()->mapFromSource(files->index(folder + u'/' + argument));
         QTRY_VERIFY(index.isValid() && view->visualRect(index).isValid());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
         QTRY_COMPARE(view->currentIndex(), index);
@@ -941,8 +945,8 @@ private slots:
             w.sysset.conDB.connectionString().endsWith(u";Data Source="_s + folder.file(library)));
     }
 
-    // Every column of the library dialog shows its texts whole: sizes with
-    // their Chinese units, types (a folder's in Chinese too) and dates.
+    // Every column of the library dialog shows its texts whole: sizes in the
+    // program's units, types (a folder's in Chinese too) and dates.
     void libraryDialogColumns() {
         LibraryFolder folder;
         Window w;
@@ -964,6 +968,10 @@ private slots:
         QVERIFY(!texts.isEmpty());
         QVERIFY2(!texts.join(u'|').contains(u'…'), qPrintable(texts.join(u'|')));
         QVERIFY2(texts.contains(u"文件夹"_s), qPrintable(texts.join(u'|')));
+        // Sizes in the program's own units, as the window's other sizes are.
+        const QString librarySize = vaskord::sizeText(QFileInfo(folder.file(u"甲.mdb"_s)).size());
+        QVERIFY2(texts.contains(librarySize), qPrintable(texts.join(u'|')));
+        QVERIFY2(!texts.join(u'|').contains(u"iB"_s), qPrintable(texts.join(u'|')));
         dialog->reject();
     }
 
