@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -77,9 +78,13 @@ void describe(QFileDialog* dialog) {
     for (int column = 0; column < model->columnCount(root); ++column) {
         print("text", model->headerData(column, Qt::Horizontal).toString());
     }
-    auto* files = qobject_cast<QFileSystemModel*>(model);
+    // The view may show the file model through a proxy of the dialog's.
+    auto* files = dialog->findChild<QFileSystemModel*>();
+    const QAbstractProxyModel* proxy = dialog->proxyModel();
     for (int row = 0; row < model->rowCount(root); ++row) {
-        if (files != nullptr && files->isDir(model->index(row, 0, root))) {
+        const QModelIndex shown = model->index(row, 0, root);
+        const QModelIndex file = proxy != nullptr ? proxy->mapToSource(shown) : shown;
+        if (files != nullptr && files->isDir(file)) {
             print("type", model->index(row, 2, root).data().toString());
         }
     }
