@@ -16,7 +16,10 @@ if [ "${VASKORD_BENCH_INNER:-}" != 1 ]; then
 fi
 mount --make-rprivate /
 work=$(mktemp -d)
-trap 'umount "$work/盘" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'umount "$work/盘" "$work" 2>/dev/null || true; rm -rf "$work"' EXIT
+# The songs, the keeping folder and the home's trash on a disk of the
+# script's own, so that restore --trash finds no trash the script did not make.
+mount -t tmpfs -o size=4200m tmpfs "$work"
 mkdir -p "$work/歌曲" "$work/保存" "$work/盘" "$work/家"
 mount -t tmpfs -o size=1200m tmpfs "$work/盘"
 export XDG_DATA_HOME=$work/家
@@ -40,5 +43,5 @@ timed "restore, same disk" "$cli" restore "$work/保存"
 timed "move-to, other disk" "$cli" "${songs[@]}" --move-to "$work/盘"
 timed "restore, other disk" "$cli" restore "$work/盘"
 timed "trash" "$cli" "${songs[@]}" --trash
-timed "restore --trash" "$cli" restore --trash
+timed "restore --trash" "$cli" restore --trash --folder "$work/歌曲"
 timed "delete" "$cli" "${songs[@]}"
