@@ -373,7 +373,8 @@ void TfrmMain::buildComponents() {
 
     dlgOpen1 = new LibraryFileDialog(this, u"原曲库路径"_s);
     dlgOpen1->setObjectName(u"dlgOpen1"_s);
-    dlgOpen1->setNameFilter(u"Access 数据库 (*.mdb)"_s);
+    // The filter's text is the library dialog's own, as the operators know it.
+    dlgOpen1->setNameFilter(u"access数据库 (*.mdb)"_s);
     dlgOpen1->setDefaultSuffix(u"mdb"_s);
     dlgOpenPath = new QFileDialog(this);
     dlgOpenPath->setObjectName(u"dlgOpenPath"_s);

@@ -426,7 +426,7 @@ private slots:
         }
 
         QCOMPARE(f.dlgOpen1->windowTitle(), u"原曲库路径"_s);
-        QCOMPARE(f.dlgOpen1->nameFilters(), QStringList{u"Access 数据库 (*.mdb)"_s});
+        QCOMPARE(f.dlgOpen1->nameFilters(), QStringList{u"access数据库 (*.mdb)"_s});
         QCOMPARE(f.dlgOpen1->defaultSuffix(), u"mdb"_s);
         // The program only reads: no dialog of it renames or deletes.
         for (const QFileDialog* dialog : {f.dlgOpen1, f.dlgOpenPath}) {

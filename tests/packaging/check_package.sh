@@ -100,7 +100,7 @@ if grep -qx done <<<"$dialogs"; then
   fi
   # Words of two or more Latin letters, but in the name of the file type.
   english=$(sed -En 's/^(text|button|action|type) //p' <<<"$dialogs" |
-    grep -E '[A-Za-z]{2,}' | grep -vxF 'Access 数据库 (*.mdb)' || true)
+    grep -E '[A-Za-z]{2,}' | grep -vxF 'access数据库 (*.mdb)' || true)
   [ -z "$english" ] || fail "the dialogs show English texts: $(tr '\n' '|' <<<"$english")"
   listed=$(awk '/^dialog /{name=substr($0, 8)} /^type /{print name}' <<<"$dialogs" | sort -u | wc -l)
   [ "$listed" -eq 2 ] || fail "a file dialog listed no folder"
