@@ -256,7 +256,7 @@ void readBefore(const Arguments& arguments, QueryInput& input) {
     }
     if (!date) {
         refuse(monthLackingTheDay(text, QLocale()) ? texts::kCliNoSuchDay.arg(text.trimmed())
-                                               : texts::kCliBadBefore.arg(text));
+                                                   : texts::kCliBadBefore.arg(text));
     }
     input.limitDate = true;
     input.dateText = text;

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cli/CommandLine.h"
 #include "base/DateText.h"
+#include "cli/CommandLine.h"
 #include "core/FileSizes.h"
 
 namespace {
