@@ -164,6 +164,7 @@ void DateEdit::focusOutEvent(QFocusEvent* event) {
         event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
     if (leaving && !settle()) {
         setFocus(Qt::OtherFocusReason);
+        emit leftWithNoDate();
         return;
     }
     QLineEdit::focusOutEvent(event);

@@ -41,6 +41,11 @@ public:
     QCalendarWidget* calendar() const { return m_calendar; }
     QToolButton* dropDownButton() const { return m_dropDown; }
 
+signals:
+    // The operator left the box holding a text that is no date; the box kept
+    // the focus and the text.
+    void leftWithNoDate();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

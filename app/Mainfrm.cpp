@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
@@ -328,6 +329,18 @@ void TfrmMain::buildComponents() {
     gb2 = place(new QGroupBox(u"可选条件"_s, pnl1), "gb2", 264, 2, 440, 77);
     cbLimitDate = place(new QCheckBox(u"录入日期<"_s, gb2), "cbLimitDate", 9, 19, 81, 21);
     dtDate = place(new DateEdit(gb2), "dtDate", 87, 18, 74, 21);
+    // A mouse click on a button takes the focus before the button is pressed:
+    // the box refuses and keeps the focus, and the click comes to nothing, so
+    // the refusal is told here once the click is over, unless the button's
+    // own settling of the boxes told it first.
+    connect(dtDate, &DateEdit::leftWithNoDate, this, [this] {
+        m_dateRefusalUntold = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_dateRefusalUntold) {
+                tellDateRefused();
+            }
+        });
+    });
     dtDate->setDate(QDate(2015, 1, 1));
     cbSongNo = place(new QCheckBox(u"编号开头"_s, gb2), "cbSongNo", 227, 19, 71, 21);
     edtSongNo = plainEdit(gb2, "edtSongNo", 298, 18, 129, 24, 20);
@@ -411,12 +424,17 @@ bool TfrmMain::settleEditors() {
         return false;
     }
     if (!dtDate->settle()) {
-        // Unlike a number, a date has more than one way to be wrong: say which.
-        ShowPrompt(DateEdit::refusal(u"录入日期"_s, dtDate->text()), 0);
+        tellDateRefused();
         dtDate->setFocus();
         return false;
     }
     return true;
+}
+
+void TfrmMain::tellDateRefused() {
+    // Unlike a number, a date has more than one way to be wrong: say which.
+    m_dateRefusalUntold = false;
+    ShowPrompt(DateEdit::refusal(u"录入日期"_s, dtDate->text()), 0);
 }
 
 void TfrmMain::StatusLine(const QString& text) {

@@ -105,6 +105,8 @@ private:
     // being edited first, and a box that refuses its text stops the click.
     void connectButton(QPushButton* button, void (TfrmMain::*handler)());
     bool settleEditors();
+    // Says why the date box refuses its text, once for each refusal.
+    void tellDateRefused();
     QStringList memoLines() const;
     QueryInput queryInput() const;
     void addSongRow(const SongRow& row);
@@ -116,6 +118,8 @@ private:
     QStringList slSongPath;
     // The listing on screen: a deletion goes through the folders it searched.
     std::unique_ptr<CleanupRun> m_run;
+    // The date box was left with no date and the operator not yet told.
+    bool m_dateRefusalUntold = false;
 };
 
 }  // namespace vaskord

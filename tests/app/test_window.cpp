@@ -733,6 +733,32 @@ private slots:
         QCOMPARE(recorder.lastText(), u"请先选择歌库文件!"_s);
     }
 
+    // Leaving the date box with no date in it, by the keyboard or by a click
+    // elsewhere, says why once and keeps the focus there. A mouse click on a
+    // button takes the focus before the press, and under X the refused focus
+    // cancels the click, so the button alone would say nothing.
+    void dateBoxLeftWithNoDate_data() {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("Tab") << int(Qt::TabFocusReason);
+        QTest::newRow("mouse") << int(Qt::MouseFocusReason);
+    }
+    void dateBoxLeftWithNoDate() {
+        QFETCH(int, reason);
+        MessageBoxRecorder recorder;
+        Window w;
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.frm));
+        w.frm.cbLimitDate->setChecked(true);
+        w.frm.dtDate->setFocus();
+        w.frm.dtDate->setText(u"2015/02/30"_s);
+        w.frm.edtSongName->setFocus(Qt::FocusReason(reason));
+        QTRY_COMPARE(recorder.boxes.size(), 1);
+        QCOMPARE(recorder.lastText(), u"录入日期“2015/02/30”不存在：2015 年 2 月只有 28 天。"_s);
+        QVERIFY(w.frm.dtDate->hasFocus());
+        QTest::qWait(50);
+        QCOMPARE(recorder.boxes.size(), 1);
+    }
+
     void missingDisplay_data() {
         QTest::addColumn<QByteArray>("platform");
         QTest::addColumn<QByteArray>("display");
