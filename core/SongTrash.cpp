@@ -1,6 +1,6 @@
-// Songs into the desktop's trash and back, as the freedesktop.org trash
-// specification lays out: the home trash or the disk's own, .trashinfo
-// written before the move, and restore distrusting every info file.
+// Songs into the desktop's trash and back, laid out as freedesktop.org
+// desktops share it: the home trash or the disk's own, .trashinfo written
+// before the move, and restore distrusting every info file.
 
 #include "core/SongTrash.h"
 

@@ -31,7 +31,7 @@ const NormalizeCase kNormalizeCases[] = {
     {"EndsInChineseCharacter", {u"/mnt/歌曲"_s}, {u"/mnt/歌曲/"_s}},
     // The low half of a surrogate pair is the last UTF-16 unit here.
     {"EndsInNonBmpCharacter", {u"/mnt/\U0002F02F"_s}, {u"/mnt/\U0002F02F/"_s}},
-    {"MemoOrderKeptAndEmptyLinesSkipped",
+    {"MemoOrderKeptAndEmptyLinesLeftOut",
      {u"/b"_s, QString(), u"/a/"_s, u"/c"_s},
      {u"/b/"_s, u"/a/"_s, u"/c/"_s}},
     {"EmptyMemo", {}, {}},

@@ -531,7 +531,7 @@ TEST_F(MoveTree, LinkPlantedInTheKeepingFolderDivertsNoSong) {
 
 // A full keeping disk once cut a line short; the next run's line must not be
 // glued to it, and the reader passes over the broken line, saying so.
-TEST_F(MoveTree, BrokenRecordLineIsSkippedWithAWarning) {
+TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
     t.file(u"歌曲 一/10023.mpg"_s, kSong);
     t.folder(u"保存"_s);
     const QByteArray cut = QFile::encodeName(song(u"10099.mpg"_s)) + "\t" +
