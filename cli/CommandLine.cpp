@@ -6,6 +6,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <limits>
@@ -83,6 +84,18 @@ Invocation usage(const QString& text) {
 QString parseErrorText(const QCommandLineParser& parser, const Options& options,
                        const QStringList& arguments) {
     if (!parser.unknownOptionNames().isEmpty()) {
+        // -yes reads as -y -e -s: the word typed, and the option meant.
+        for (const QString& argument : arguments.mid(1)) {
+            if (argument.size() < 3 || argument[0] != u'-' || argument[1] == u'-') {
+                continue;
+            }
+            const QString typed = argument.section(u'=', 0, 0);
+            for (const QCommandLineOption* option : options.all()) {
+                if (option->names().constLast() == typed.mid(1)) {
+                    return texts::kCliOneDashLongOption.arg(typed, u"--"_s + typed.mid(1));
+                }
+            }
+        }
         const QString name = parser.unknownOptionNames().constFirst();
         return texts::kCliUnknownOption.arg((name.size() == 1 ? u"-"_s : u"--"_s) + name);
     }
@@ -234,6 +247,9 @@ void readCount(const Arguments& arguments, int absent, QueryInput& input) {
     int count = absent;
     if (arguments.isSet(arguments.options.count)) {
         const QString text = arguments.value(arguments.options.count);
+        if (text.isEmpty()) {
+            refuse(texts::kCliEmptyCount.arg(kMinRequestCount).arg(kMaxRequestCount));
+        }
         const auto value = wholeNumberIn(text, kMinRequestCount, kMaxRequestCount);
         if (!value) {
             refuse(texts::kCliBadCount.arg(kMinRequestCount).arg(kMaxRequestCount).arg(text));
@@ -300,6 +316,9 @@ void readListingEnd(const Arguments& arguments, Invocation& invocation) {
         refuse(texts::kCliLimitOrFree);
     }
     if (arguments.isSet(options.limit)) {
+        if (arguments.value(options.limit).isEmpty()) {
+            refuse(texts::kCliEmptyLimit.arg(kMinShowCount));
+        }
         const auto value = listingLimit(arguments.value(options.limit));
         if (!value) {
             refuse(texts::kCliBadLimit.arg(kMinShowCount).arg(arguments.value(options.limit)));
@@ -307,6 +326,9 @@ void readListingEnd(const Arguments& arguments, Invocation& invocation) {
         invocation.input.showCount = *value;
     }
     if (arguments.isSet(options.free)) {
+        if (arguments.value(options.free).isEmpty()) {
+            refuse(texts::kCliEmptyFree);
+        }
         const auto bytes = parseSizeText(arguments.value(options.free));
         if (!bytes) {
             refuse(texts::kCliBadFree.arg(arguments.value(options.free)));
@@ -393,6 +415,11 @@ Invocation parseRestore(const Arguments& arguments) {
     for (const QString& file : arguments.words.mid(1)) {
         if (file.isEmpty()) {
             refuse(texts::kCliEmptySongFile);
+        }
+        // A folder would pass for a song file already in place, its songs
+        // left in the trash.
+        if (QFileInfo(fullPath(file)).isDir()) {
+            refuse(texts::kCliRestoreFolderAsFile.arg(file));
         }
         invocation.restoreFiles << fullPath(file);
     }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -68,8 +69,13 @@ void catchStopSignals() {
     }
 }
 
+// Why writing the results first failed, kept for the message at the end.
+int g_outputError = 0;
+
 void writeOut(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && g_outputError == 0) {
+        g_outputError = errno;
+    }
 }
 
 // A full disk or a closed pipe must not pass for a complete listing.
@@ -77,8 +83,11 @@ void flushResults() {
     if (g_outputWasClosed) {
         throw std::runtime_error(texts::kCliOutputClosed.toStdString());
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        throw std::runtime_error(texts::kCliOutputFailed.toStdString());
+    if (std::fflush(stdout) != 0 && g_outputError == 0) {
+        g_outputError = errno;
+    }
+    if (g_outputError != 0 || std::ferror(stdout)) {
+        throw std::runtime_error(texts::cliOutputFailed(g_outputError).toStdString());
     }
 }
 
@@ -210,11 +219,13 @@ ListingResult listSongs(CleanupRun& run, const CandidateQueryPlan& plan, data::Q
                         const Invocation& invocation, ListedSongFiles& listed) {
     std::optional<WalkProgress> progress;
     ListingSteps steps;
+    steps.eachFileOnce = true;
+    steps.folderCheckHint = texts::kCheckFolderOption;
     steps.queried = [&](int recordCount) {
         if (invocation.command == Command::Delete) {
             catchStopSignals();
         }
-        progress.emplace(recordCount);
+        progress.emplace(recordCount, WalkProgress::Counts::RecordsAndFiles);
     };
     steps.rowExamined = [&] { progress->rowExamined(); };
     steps.listed = [&](const SongRow& song) {
@@ -275,9 +286,15 @@ int runMissing(const Invocation& invocation) {
     query.setSql(plan.sql);
     query.open();
     SongFileFinder finder(plan.songFolders);
+    // A song of a folder that cannot be searched would be called missing:
+    // nothing is listed until every folder opens.
+    if (reportFolderProblems(unsearchableFolderTexts(plan.songFolders, finder.folderHandles(),
+                                                     texts::kCheckFolderOption))) {
+        return kExitFailed;
+    }
     qint64 missing = 0;
     {
-        WalkProgress progress(query.recordCount());
+        WalkProgress progress(query.recordCount(), WalkProgress::Counts::Records);
         TypedCandidateRows rows(query, progress);
         missing = listMissingSongs(rows, finder, [&] {
             QList<JsonField> fields;
@@ -291,9 +308,7 @@ int runMissing(const Invocation& invocation) {
         });
     }
     writeErr(missingSummary(missing));
-    return reportFolderProblems(unsearchableFolderTexts(plan.songFolders, finder.folderHandles()))
-               ? kExitFailed
-               : kExitDone;
+    return kExitDone;
 }
 
 // orphans, copies and survey: one look over the library and the folders.
@@ -318,7 +333,7 @@ int runSongDisk(const Invocation& invocation) {
     SongFileFinder finder(plan.songFolders);
     SongDiskLook look;
     {
-        WalkProgress progress(query.recordCount());
+        WalkProgress progress(query.recordCount(), WalkProgress::Counts::Records);
         TypedCandidateRows rows(query, progress);
         look = lookOverSongDisk(
             rows, finder,
@@ -352,7 +367,8 @@ int runSongDisk(const Invocation& invocation) {
                                      : surveyTable(look).toUtf8().toStdString());
     }
     const bool folderFailed = reportFolderProblems(
-        unsearchableFolderTexts(plan.songFolders, finder.folderHandles()), look.unreadFolders);
+        unsearchableFolderTexts(plan.songFolders, finder.folderHandles(), texts::kCheckFolderOption),
+        look.unreadFolders);
     if (!disposal) {
         return folderFailed ? kExitFailed : kExitDone;
     }

@@ -117,7 +117,9 @@ private:
         }
         const Disposal result = m_pass.dispose(folder, name, checked.file);
         const int error = errno;
-        outcome(handed, result, result == Disposal::Refused ? systemErrorText(error) : QString());
+        outcome(handed, result,
+                result == Disposal::Refused ? texts::notDeletedReason(place->folder, error)
+                                            : QString());
     }
 
     rules::Way wayOfPass() const {

@@ -66,17 +66,18 @@ bool songFileRemains(SongFolderHandles& folders, const QString& path) {
     return fd >= 0 && ::fstatat(fd, place->name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-QString folderUnsearchableText(const QString& folder, int error) {
-    return texts::songFolderUnreadable(folder, error);
+QString folderUnsearchableText(const QString& folder, int error, const QString& checkHint) {
+    return texts::songFolderUnreadable(folder, error, checkHint);
 }
 
-QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles) {
+QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles,
+                                    const QString& checkHint) {
     QStringList texts;
     QStringList named;
     for (const QString& folder : folders) {
         if (handles.open(folder) < 0 && !named.contains(folder)) {
             named << folder;
-            texts << folderUnsearchableText(folder, handles.openError(folder));
+            texts << folderUnsearchableText(folder, handles.openError(folder), checkHint);
         }
     }
     return texts;

@@ -250,7 +250,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     if (!keptThere) {
         if (originalThere) {
             song.result = RestoredSong::Result::AlreadyInPlace;
-            song.reason = texts::kFileAlreadyInPlace;
+            song.reason = texts::kAlreadyInPlace;
         } else {
             song.reason = texts::kMovedFileGone;
         }
@@ -299,6 +299,10 @@ SongMover::SongMover(const QString& destination) : m_destination(destination) {
         const int error = errno;
         if (error == EISDIR) {
             fail(texts::kMoveRecordUnwritable.arg(path, texts::kMoveRecordIsAFolder));
+        }
+        // The record is refused as often for the folder it is to be made in.
+        if (error == EACCES && ::faccessat(m_folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            fail(texts::keepingFolderRefused(destination, error));
         }
         fail(texts::kMoveRecordUnwritable.arg(path, systemErrorText(error)));
     }
@@ -377,7 +381,9 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     const files::Fd into = files::openFolderChain(m_folder.get(), mirror, true, 0755);
     if (!into.valid()) {
         const int error = errno;
-        return refuse(texts::kKeepingSubfolderUnmade.arg(systemErrorText(error)));
+        return refuse(error == EACCES || error == ENOSPC || error == EDQUOT
+                          ? texts::keepingFolderRefused(m_destination, error)
+                          : texts::kKeepingSubfolderUnmade.arg(systemErrorText(error)));
     }
     const std::string relative = joined(mirror, name);
     const std::string original =
@@ -396,7 +402,7 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
         if (const int error =
                 files::copyToTemporary(folderFd, name, st, into.get(), name, false, &pending.copy);
             error != 0) {
-            return refuse(systemErrorText(error));
+            return refuse(texts::keepingFolderRefused(m_destination, error));
         }
         m_pendingBytes += pending.copy.source.st_size;
         m_pending.push_back(std::move(pending));

@@ -65,16 +65,26 @@ HomeTrash homeTrash() {
 }
 
 // The device the home trash is or would be on: that of its existing part.
-bool homeTrashDevice(const HomeTrash& home, dev_t* device) {
+// Empty, or why the home trash cannot be reached: a folder on the way that
+// this user may not enter (a .local made by another account) is named, since
+// calling an existing home missing sends the operator after the wrong thing.
+QString homeTrashDevice(const HomeTrash& home, dev_t* device) {
     std::string path = home.path;
+    bool barred = false;  // a folder below `path` could not be looked into
     for (;;) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
+            if (barred && S_ISDIR(st.st_mode)) {
+                return texts::homeTrashUnreachable(QFile::decodeName(path.c_str()),
+                                                   st.st_uid != ::getuid());
+            }
             *device = st.st_dev;
-            return S_ISDIR(st.st_mode);
+            return S_ISDIR(st.st_mode) ? QString()
+                                       : texts::kHomeMissing.arg(QFile::decodeName(home.base.c_str()));
         }
-        if (errno != ENOENT || path.size() <= home.base.size()) {
-            return false;
+        barred = barred || errno == EACCES;
+        if ((errno != ENOENT && errno != EACCES) || path.size() <= home.base.size()) {
+            return texts::kHomeMissing.arg(QFile::decodeName(home.base.c_str()));
         }
         path = files::splitPath(path).first;
     }
@@ -132,11 +142,12 @@ files::Fd sharedTrash(int top, bool create) {
     return files::openFolderChain(shared.get(), {uid}, false, 0);
 }
 
-// $topdir/.Trash-$uid: the user's own, made when first needed.
-files::Fd ownTrash(int top, bool create) {
+// $topdir/.Trash-$uid: the user's own, made when first needed. `error`: why
+// it could not be made, for the operator.
+files::Fd ownTrash(int top, bool create, int* error = nullptr) {
     const std::string name = ".Trash-" + std::to_string(::getuid());
-    if (create) {
-        ::mkdirat(top, name.c_str(), 0700);
+    if (create && ::mkdirat(top, name.c_str(), 0700) != 0 && errno != EEXIST && error) {
+        *error = errno;
     }
     struct stat st {};
     if (::fstatat(top, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
@@ -230,8 +241,8 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
     if (m_homeTrash.empty()) {
         return refuse(m_noHome);
     }
-    if (!homeTrashDevice(home, &homeDevice)) {
-        return refuse(texts::kHomeMissing.arg(QFile::decodeName(m_homeBase.c_str())));
+    if (const QString unreachable = homeTrashDevice(home, &homeDevice); !unreachable.isEmpty()) {
+        return refuse(unreachable);
     }
     if (homeDevice == st.st_dev) {
         if (const int error = makeHomeTrash(home); error != 0) {
@@ -249,14 +260,19 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
     } else {
         const std::string top = topFolder(folder, st.st_dev);
         const files::Fd topFd = files::openFolder(top);
+        int error = topFd.valid() ? 0 : errno;
         files::Fd trashFd = topFd.valid() ? sharedTrash(topFd.get(), true) : files::Fd();
         trash.path = (top == "/" ? "" : top) + "/.Trash/" + std::to_string(::getuid());
         if (!trashFd.valid() && topFd.valid()) {
-            trashFd = ownTrash(topFd.get(), true);
+            trashFd = ownTrash(topFd.get(), true, &error);
             trash.path = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(::getuid());
         }
-        if (!trashFd.valid() || !openParts(trash, trashFd.get(), true)) {
-            return refuse(texts::kFileSystemTrashUnusable.arg(QFile::decodeName(top.c_str())));
+        if (trashFd.valid() && !openParts(trash, trashFd.get(), true)) {
+            error = errno;
+            trashFd.reset();
+        }
+        if (!trashFd.valid()) {
+            return refuse(texts::fileSystemTrashUnusable(QFile::decodeName(top.c_str()), error));
         }
         // Within $topdir the path is relative, so the trash stays right
         // wherever the file system is mounted next time.
@@ -374,9 +390,18 @@ std::string existingRealPath(std::string path) {
     }
 }
 
+QString trashUnreadable(const std::string& path, int error) {
+    return texts::kTrashUnreadable.arg(QFile::decodeName(QByteArray::fromStdString(path)),
+                                       systemErrorText(error));
+}
+
 // The home trash and the trashes at the top of the file systems holding
 // `folders`; no other mount is opened, so a hung one elsewhere cannot hang us.
-std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders) {
+// A trash that is there but cannot be read goes into `unread`: a restore that
+// did not look must not pass for one that found nothing. One that is not
+// there holds nothing.
+std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders,
+                                      QStringList& unread) {
     std::vector<TrashFolder> found;
     std::set<std::pair<dev_t, ino_t>> seen;
     auto add = [&](files::Fd fd, std::string path, std::string base) {
@@ -390,11 +415,20 @@ std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders) {
         trash.base = std::move(base);
         if (openParts(trash, fd.get(), false)) {
             found.push_back(std::move(trash));
+        } else if (errno != ENOENT) {
+            unread << trashUnreadable(trash.path, errno);
         }
     };
-    const std::string home = homeTrash().path;
-    if (!home.empty()) {
-        add(files::openFolder(home), home, {});
+    const HomeTrash homeFolder = homeTrash();
+    const std::string& home = homeFolder.path;
+    if (home.empty()) {
+        unread << homeFolder.missing;
+    } else {
+        files::Fd homeFd = files::openFolder(home);
+        if (!homeFd.valid() && errno != ENOENT) {
+            unread << trashUnreadable(home, errno);
+        }
+        add(std::move(homeFd), home, {});
     }
     const std::string uid = std::to_string(::getuid());
     std::set<std::string> tops;
@@ -425,10 +459,11 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
         const int listFd = ::fcntl(trashes[t].info.get(), F_DUPFD_CLOEXEC, 0);
         DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
         if (dir == nullptr) {
+            const int error = errno;
             if (listFd >= 0) {
                 ::close(listFd);
             }
-            continue;
+            throw std::runtime_error(trashUnreadable(trashes[t].path, error).toStdString());
         }
         int listError = 0;
         for (;;) {
@@ -470,11 +505,7 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
         }
         ::closedir(dir);
         if (listError != 0) {
-            throw std::runtime_error(
-                texts::kTrashUnreadable
-                    .arg(QFile::decodeName(QByteArray::fromStdString(trashes[t].path)),
-                         systemErrorText(listError))
-                    .toStdString());
+            throw std::runtime_error(trashUnreadable(trashes[t].path, listError).toStdString());
         }
     }
     return entries;
@@ -562,7 +593,8 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         wanted.push_back(asRecorded(original));
         places.push_back(files::splitPath(wanted.back().second).first);
     }
-    const std::vector<TrashFolder> trashes = trashFolders(places);
+    QStringList unread;
+    const std::vector<TrashFolder> trashes = trashFolders(places, unread);
     std::vector<TrashEntry> entries = songEntries(trashes);
     // Latest first within one original path.
     std::sort(entries.begin(), entries.end(), [](const TrashEntry& a, const TrashEntry& b) {
@@ -580,6 +612,12 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         counts.add(song);
         report(song);
     };
+    for (const QString& reason : unread) {
+        RestoredSong trash;
+        trash.brokenRecord = true;
+        trash.reason = reason;
+        count(trash);
+    }
     std::set<size_t> done;
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& original = entries[i].original;
@@ -608,7 +646,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
                 song.result = RestoredSong::Result::AlreadyInPlace;
                 song.reason = texts::kAlreadyInPlace;
             } else {
-                song.reason = texts::kNotInTrash;
+                song.reason = unread.isEmpty() ? texts::kNotInTrash : texts::kNotInReadTrash;
             }
             count(song);
         }

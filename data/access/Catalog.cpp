@@ -282,7 +282,10 @@ const Table& Database::table(const QString& name) {
         return *found->second;
     }
     if (m_tableDefinitions.count(key) == 0) {
-        raise(QStringLiteral("找不到表 '%1'（歌库 %2）。").arg(name, m_path));
+        // Most often the file chosen is some other Access file, not a library.
+        raise(QStringLiteral("找不到表 '%1'（歌库 %2）：它多半不是歌库文件；请检查所给的歌库文件"
+                             "（.mdb）的路径，或 SQL 语句中的表名。")
+                  .arg(name, m_path));
     }
     // System tables are read on demand only.
     raise(QStringLiteral("不能查询系统表 '%1'。").arg(m_tableNames[key]));

@@ -331,11 +331,15 @@ class Find : public SongTree, public ::testing::WithParamInterface<FindCase> {
 protected:
     // The window's result for the same criteria, from the TSV: rows meeting
     // the criteria in query order, each listed with its file in the first
-    // folder that holds one, up to the limit.
+    // folder that holds one, up to the limit; a file once, for the first of
+    // the rows that share its song number.
     struct Expected {
         int recordCount = 0;
         QList<QJsonObject> listed;
-        qint64 bytes = 0;  // of every listed file, a song listed twice twice
+        // Every row a listed file could be listed for: of rows equal under the
+        // order clause either may come first.
+        QHash<QString, QStringList> rowsOfPath;
+        qint64 bytes = 0;
     };
     Expected expected(const FindCase& c) const {
         QList<QJsonObject> rows;
@@ -364,8 +368,12 @@ protected:
                     }
                     song.insert(u"path"_s, path);
                     song.insert(u"size"_s, QFileInfo(path).size());
-                    e.listed << song;
-                    e.bytes += QFileInfo(path).size();
+                    const bool again = e.rowsOfPath.contains(path);
+                    e.rowsOfPath[path] << compact(song);
+                    if (!again) {
+                        e.listed << song;
+                        e.bytes += QFileInfo(path).size();
+                    }
                     break;
                 }
             }
@@ -401,23 +409,21 @@ TEST_P(Find, ListsWhatTheWindowLists) {
         listed << parseLine(line);
     }
     ASSERT_EQ(listed.size(), e.listed.size());
-    // Rows equal under the order clause (the same song twice) may come in
-    // either order; everything else is fixed.
-    QStringList actualTexts, expectedTexts;
+    // Rows equal under the order clause (one song number twice) may come in
+    // either order, and either lists the file; everything else is fixed.
     for (qsizetype i = 0; i < listed.size(); ++i) {
         EXPECT_EQ(sortKey(listed[i]), sortKey(e.listed[i])) << "row " << i;
-        actualTexts << compact(listed[i]);
-        expectedTexts << compact(e.listed[i]);
+        const QString path = listed[i].value(u"path"_s).toString();
+        EXPECT_EQ(path, e.listed[i].value(u"path"_s).toString()) << "row " << i;
+        EXPECT_TRUE(e.rowsOfPath.value(path).contains(compact(listed[i])))
+            << qPrintable(compact(listed[i]));
     }
-    actualTexts.sort();
-    expectedTexts.sort();
-    EXPECT_EQ(actualTexts, expectedTexts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Find,
     ::testing::Values(
-        // Duplicate song numbers are both listed, 10160 from the first folder,
+        // A song number of two rows lists its file once, 10160 from the first folder,
         // 10027 from the second (the first holds a folder of that name), and
         // ../13003 never reaches the file beside the folders.
         FindCase{"Defaults", {}, 1, 100, anyRow},
@@ -581,23 +587,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  u" 已选中数量:2 删除歌曲 成功数量:2 失败数量:0 异常数量:0"_s,
                                  {u"歌曲一/13008.mpg"_s, u"歌曲一/13002 .mpg"_s},
                                  {}},
-                      // 10023 is listed twice with one path: the second deletion finds it
-                      // gone, which the summary counts but the exit status forgives.
+                      // Two rows share 10023 and its one file: it is listed, deleted and
+                      // counted once, never a failure for finding itself gone.
                       DeleteCase{"Duplicate",
                                  {u"--code"_s, u"10023"_s},
                                  0,
-                                 u" 已选中数量:2 删除歌曲 成功数量:1 失败数量:1 异常数量:0"_s,
+                                 u" 已选中数量:1 删除歌曲 成功数量:1 失败数量:0 异常数量:0"_s,
                                  {u"歌曲一/10023.mpg"_s},
-                                 {u"歌曲一/10023.mpg: 文件或文件夹不存在"_s}},
+                                 {}},
                       // The read-only 10160 stays, so the run failed.
                       DeleteCase{"ProtectedAndDuplicate",
                                  {},
                                  1,
-                                 u" 已选中数量:6 删除歌曲 成功数量:4 失败数量:2 异常数量:0"_s,
+                                 u" 已选中数量:5 删除歌曲 成功数量:4 失败数量:1 异常数量:0"_s,
                                  {u"歌曲一/13008.mpg"_s, u"歌曲一/10023.mpg"_s,
                                   u"歌曲二/10329.mpg"_s, u"歌曲二/10027.mpg"_s},
-                                 {u"歌曲一/10023.mpg: 文件或文件夹不存在"_s,
-                                  u"歌曲一/10160.mpg: 文件只读"_s}}),
+                                 {u"歌曲一/10160.mpg: 文件只读"_s}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- folders as the kernel takes them -----------------------------------------
@@ -903,8 +908,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIG
 
 // --- delete --move-to, --trash and restore ---------------------------------------
 
-// Every listed file is taken aside but the read-only 10160 (and the second
-// listing of 10023, gone by then); restore brings them all back.
+// Every listed file is taken aside but the read-only 10160 (10023, of two
+// rows, listed once); restore brings them all back.
 class MoveAside : public SongTree {
 protected:
     bool onItsOwnDisk() const override { return true; }
@@ -942,9 +947,9 @@ TEST_P(MoveTo, KeepsEachFileWithItsRecordAndRestoresThem) {
     EXPECT_EQ(run.exitCode, 1) << "the read-only file is still there";
     const QStringList summary = run.summary();
     ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
-    EXPECT_EQ(summary[2], u" 已选中数量:6 移走歌曲 成功数量:4 失败数量:2 异常数量:0"_s);
+    EXPECT_EQ(summary[2], u" 已选中数量:5 移走歌曲 成功数量:4 失败数量:1 异常数量:0"_s);
     EXPECT_EQ(summary[3], u"已移走：%1 字节"_s.arg(bytes));
-    EXPECT_EQ(run.refusals().size(), 2) << qPrintable(run.errLines.join(u'\n'));
+    EXPECT_EQ(run.refusals().size(), 1) << qPrintable(run.errLines.join(u'\n'));
     QStringList expected = m_initialFiles;
     for (const QString& file : m_taken) {
         const QString original = m_dir.path() + u'/' + file;
@@ -1022,7 +1027,7 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     EXPECT_EQ(run.exitCode, 1) << "the read-only file is still there";
     const QStringList summary = run.summary();
     ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
-    EXPECT_EQ(summary[2], u" 已选中数量:6 移入回收站 成功数量:4 失败数量:2 异常数量:0"_s);
+    EXPECT_EQ(summary[2], u" 已选中数量:5 移入回收站 成功数量:4 失败数量:1 异常数量:0"_s);
     EXPECT_EQ(summary[3], u"已移入回收站：%1 字节"_s.arg(bytes));
     for (const QString& file : m_taken) {
         const QString name = QFileInfo(file).fileName();
