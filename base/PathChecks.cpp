@@ -32,9 +32,7 @@ QString undecodedPathText(const QString& path) {
     // from there convmv -r renames every name below it that is GBK.
     const qsizetype bad = path.indexOf(QChar::ReplacementCharacter);
     const qsizetype slash = bad < 0 ? -1 : path.lastIndexOf(u'/', bad);
-    const QString typable = slash > 0                ? path.left(slash)
-                            : path.startsWith(u'/') ? u"/"_s
-                                                    : u"."_s;
+    const QString typable = slash > 0 ? path.left(slash) : path.startsWith(u'/') ? u"/"_s : u"."_s;
     // The command is quoted for a shell, so it can be pasted as it stands.
     return u"路径 "_s + visiblePath(path) +
            u" 的名称不是 'UTF-8' 编码（多半是在 'Windows' 下写入的 'GBK' 名称），无法使用；"

@@ -58,9 +58,10 @@ void WalkProgress::rowExamined() {
 }
 
 void WalkProgress::show() {
-    const QString line = m_counts == Counts::RecordsAndFiles
-                             ? texts::kCliWalkProgress.arg(m_examined).arg(m_recordCount).arg(m_listed)
-                             : texts::kCliWalkRecordsProgress.arg(m_examined).arg(m_recordCount);
+    const QString line =
+        m_counts == Counts::RecordsAndFiles
+            ? texts::kCliWalkProgress.arg(m_examined).arg(m_recordCount).arg(m_listed)
+            : texts::kCliWalkRecordsProgress.arg(m_examined).arg(m_recordCount);
     std::fputs(fitted(line).constData(), stderr);
     std::fflush(stderr);
     m_shown = true;

@@ -6,6 +6,8 @@
 
 #include <sys/ioctl.h>
 
+#include <QList>
+
 namespace vaskord::cli {
 
 namespace {

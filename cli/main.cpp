@@ -92,7 +92,10 @@ void flushResults() {
 }
 
 void writeErr(const QString& line) {
-    std::fflush(stdout);  // keeps the order of results and messages on one terminal
+    // Keeps the order of results and messages on one terminal.
+    if (std::fflush(stdout) != 0 && g_outputError == 0) {
+        g_outputError = errno;
+    }
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
@@ -366,9 +369,10 @@ int runSongDisk(const Invocation& invocation) {
             writeOut(invocation.json ? surveyLines(look)
                                      : surveyTable(look).toUtf8().toStdString());
     }
-    const bool folderFailed = reportFolderProblems(
-        unsearchableFolderTexts(plan.songFolders, finder.folderHandles(), texts::kCheckFolderOption),
-        look.unreadFolders);
+    const bool folderFailed =
+        reportFolderProblems(unsearchableFolderTexts(plan.songFolders, finder.folderHandles(),
+                                                     texts::kCheckFolderOption),
+                             look.unreadFolders);
     if (!disposal) {
         return folderFailed ? kExitFailed : kExitDone;
     }

@@ -79,8 +79,9 @@ QString homeTrashDevice(const HomeTrash& home, dev_t* device) {
                                                    st.st_uid != ::getuid());
             }
             *device = st.st_dev;
-            return S_ISDIR(st.st_mode) ? QString()
-                                       : texts::kHomeMissing.arg(QFile::decodeName(home.base.c_str()));
+            return S_ISDIR(st.st_mode)
+                       ? QString()
+                       : texts::kHomeMissing.arg(QFile::decodeName(home.base.c_str()));
         }
         barred = barred || errno == EACCES;
         if ((errno != ENOENT && errno != EACCES) || path.size() <= home.base.size()) {

@@ -160,7 +160,8 @@ inline const QString kHomeMissing = QStringLiteral("主文件夹 %1 不存在，
 inline const QString kHomeTrashUnreachable = QStringLiteral(
     "无法进入文件夹 %1（%2），不能使用主文件夹中的回收站；请以它的所有者运行或修改它的权限，"
     "或改用 --move-to 把歌曲文件移到保存文件夹");
-inline const QString kFolderOfAnotherUser = QStringLiteral("它属于另一个用户，本用户没有进入的权限");
+inline const QString kFolderOfAnotherUser =
+    QStringLiteral("它属于另一个用户，本用户没有进入的权限");
 inline const QString kNoRightToEnterFolder = QStringLiteral("没有进入该文件夹的权限");
 QString homeTrashUnreachable(const QString& folder, bool anotherUsers);
 inline const QString kTrashUnmade = QStringLiteral("无法建立回收站 %1（%2）");

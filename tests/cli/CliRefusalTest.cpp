@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     u"歌曲编号（--code）不能为空。"_s},
         RefusalCase{"EmptyName", findArgs({u"--name"_s, u""_s}), u"歌曲名称（--name）不能为空。"_s},
         RefusalCase{"BlankSinger", findArgs({u"--singer"_s, u"  "_s}),
-                    u"歌手姓名（--singer）不能为空。"_s},
+                    u"歌星姓名（--singer）不能为空。"_s},
         // Dates: a day that does not exist is told apart from no date.
         RefusalCase{"NoSuchDay", findArgs({u"--before"_s, u"2015-02-30"_s}),
                     u"录入日期（--before）无效：没有 2015-02-30 这一天。"_s},
@@ -148,6 +148,13 @@ INSTANTIATE_TEST_SUITE_P(
                     u"点播量（--count）必须是 1 到 100 之间的整数：101"_s},
         RefusalCase{"CountFraction", findArgs({u"--count"_s, u"1.5"_s}),
                     u"点播量（--count）必须是 1 到 100 之间的整数：1.5"_s},
+        // An empty value says what to give, not a bare colon.
+        RefusalCase{"CountEmpty", findArgs({u"--count="_s}),
+                    u"点播量（--count）不能为空：给出 1 到 100 之间的整数。"_s},
+        RefusalCase{"LimitEmpty", findArgs({u"--limit"_s, u""_s}),
+                    u"歌曲文件数量（--limit）不能为空：给出不小于 1 的整数。"_s},
+        RefusalCase{"FreeEmpty", findArgs({u"--free="_s}),
+                    u"要释放的空间（--free）不能为空：给出大于 0 的大小，如 500M、20G、1.5T。"_s},
         RefusalCase{"LimitZero", findArgs({u"--limit"_s, u"0"_s}),
                     u"歌曲文件数量（--limit）必须是不小于 1 的整数：0"_s},
         RefusalCase{"LimitNegative", findArgs({u"--limit"_s, u"-5000"_s}),
@@ -206,6 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RestoreTrashEmptyFolder",
                     {u"restore"_s, u"--trash"_s, u"--folder"_s, u""_s},
                     u"歌曲文件夹（--folder）不能为空。"_s},
+        // A folder is no song file: it would pass for one in place, its songs
+        // left in the trash.
+        RefusalCase{"RestoreTrashAFolder",
+                    {u"restore"_s, u"--trash"_s, u"歌曲"_s},
+                    u"歌曲 是文件夹，不是歌曲文件；要恢复从这个歌曲文件夹移入回收站的歌曲，"
+                    u"请用 vaskord-cli restore --trash --folder 歌曲"_s},
         RefusalCase{"RestoreTrashEmptyFile",
                     {u"restore"_s, u"--trash"_s, u""_s},
                     u"歌曲文件的路径不能为空。"_s},
@@ -235,6 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
             u"未知的命令 purge：应为 sql、find、delete、restore、orphans、missing、copies、survey 之一。"_s},
         RefusalCase{"UnknownOption", findArgs({u"--force"_s}), u"未知的选项：--force"_s},
         RefusalCase{"UnknownShortOption", findArgs({u"-x"_s}), u"未知的选项：-x"_s},
+        RefusalCase{"LongOptionWithOneDash", findArgs({u"-yes"_s}),
+                    u"未知的选项：-yes；长选项以两个减号开头，是指 --yes 吗？"_s},
+        RefusalCase{"LongValueOptionWithOneDash",
+                    {u"find"_s, u"@lib"_s, u"-folder=@songs"_s},
+                    u"未知的选项：-folder；长选项以两个减号开头，是指 --folder 吗？"_s},
         RefusalCase{"MissingValue", findArgs({u"--count"_s}), u"选项 --count 缺少取值。"_s},
         RefusalCase{"ValueOnSwitch", findArgs({u"--show-sql=1"_s}),
                     u"选项 --show-sql 不带取值。"_s},

@@ -708,7 +708,7 @@ TEST_F(SongTree, ClosedStandardStreamsDeleteNothing) {
 struct UnsearchableCase {
     const char* name;
     std::function<QString(const QString& root)> make;  // returns the folder to give
-    QString why;
+    QString says;  // %1: the folder as listed, with its closing "/"
     bool needsNonRoot = false;
 };
 
@@ -732,29 +732,37 @@ TEST_P(Unsearchable, NamedOnStandardErrorAndTheRunFails) {
     const CliRun run = runCli({u"find"_s, library(), u"--folder"_s, folder, u"--folder"_s, second(),
                                u"--code"_s, u"10"_s},
                               QProcessEnvironment::systemEnvironment(), program, modifier);
-    // Restore search rights for the clean-up.
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.lines.size(), 3) << "the other folder is still searched";
-    EXPECT_TRUE(run.errLines.contains(u"无法读取歌曲文件夹 "_s + folder + u"/："_s +
-                                      GetParam().why + u"；其中的歌曲文件未能查看。"_s))
+    EXPECT_TRUE(run.errLines.contains(GetParam().says.arg(folder + u'/')))
         << qPrintable(run.errLines.join(u'\n'));
+
+    // missing would call every song of that folder missing: it lists none.
+    const CliRun missing =
+        runCli({u"missing"_s, library(), u"--folder"_s, second(), u"--folder"_s, folder},
+               QProcessEnvironment::systemEnvironment(), program, modifier);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.lines.isEmpty());
+    EXPECT_EQ(missing.errLines, QStringList{GetParam().says.arg(folder + u'/')});
+    // Search rights back for the clean-up.
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Unsearchable,
     ::testing::Values(
         UnsearchableCase{"Missing", [](const QString& root) { return root + u"/没有"_s; },
-                         u"文件或文件夹不存在"_s},
-        UnsearchableCase{"AFile", [](const QString& root) { return root + u"/歌曲一/10023.mpg"_s; },
-                         u"路径中有不是文件夹的部分"_s},
-        UnsearchableCase{"NoSearchRight",
-                         [](const QString& root) {
-                             QFile::setPermissions(root + u"/歌曲一"_s, QFile::ReadOwner);
-                             return root + u"/歌曲一"_s;
-                         },
-                         u"没有读取该文件夹的权限"_s, true}),
+                         u"歌曲文件夹 %1 不存在；请检查 --folder 给出的路径。"_s},
+        UnsearchableCase{
+            "AFile", [](const QString& root) { return root + u"/歌曲一/10023.mpg"_s; },
+            u"歌曲文件夹 %1 不是文件夹（它或它上面的一级是文件）；请检查 --folder 给出的路径。"_s},
+        UnsearchableCase{
+            "NoSearchRight",
+            [](const QString& root) {
+                QFile::setPermissions(root + u"/歌曲一"_s, QFile::ReadOwner);
+                return root + u"/歌曲一"_s;
+            },
+            u"无法读取歌曲文件夹 %1：没有读取该文件夹的权限；其中的歌曲文件未能查看。"_s, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- signals -------------------------------------------------------------------
@@ -1065,6 +1073,181 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     ASSERT_EQ(again.lines.size(), 1);
     EXPECT_EQ(parseLine(again.lines[0]).value(u"reason"_s).toString(), u"已在原处"_s);
     EXPECT_EQ(again.errLines, QStringList{u" 恢复歌曲文件 成功数量:0 失败数量:0 已在原处数量:1"_s});
+}
+
+// --- failures that say the way out --------------------------------------------
+
+// A run that could not do what was asked names what stood in the way and
+// what to do, in one line, and fails. Rights are what most of these are
+// about: the program runs as nobody in a tree handed to nobody, but for the
+// part `spoil` takes back for root.
+struct WayOutCase {
+    const char* name;
+    std::function<void(const QString& root, QProcessEnvironment& env)> prepare;
+    std::function<void(const QString& root)> spoil;  // after the tree is nobody's
+    QStringList arguments;                           // @first: the first song folder
+    QString says;                                    // %1: the tree
+    QString reason;                                  // of the one restore line, if any
+    bool asNobody = true;
+};
+
+class WayOut : public MoveAside, public ::testing::WithParamInterface<WayOutCase> {};
+
+TEST_P(WayOut, NamesTheCauseAndTheWayOut) {
+    const WayOutCase& c = GetParam();
+    const QString root = m_dir.path();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {u"XDG_DATA_HOME"_s, u"XDG_CONFIG_HOME"_s}) {
+        env.remove(name);
+    }
+    c.prepare(root, env);
+    QString program = QStringLiteral(VASKORD_CLI);
+    std::function<void()> modifier;
+    if (c.asNobody) {
+        if (!vaskord::test::runningAsRoot()) {
+            GTEST_SKIP() << "another account's folders need root to be made";
+        }
+        if (!vaskord::test::reachableByUnprivileged(program)) {
+            const QString copy = root + u"/vaskord-cli"_s;
+            ASSERT_TRUE(QFile::copy(program, copy));
+            program = copy;
+        }
+        ASSERT_TRUE(vaskord::test::giveToUnprivileged(root));
+        c.spoil(root);
+        modifier = vaskord::test::dropPrivileges();
+    }
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(u"@lib"_s, library());
+    arguments.replaceInStrings(u"@first"_s, first());
+    arguments.replaceInStrings(u"@root"_s, root);
+    const CliRun run = runCli(arguments, env, program, modifier);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errLines.contains(c.says.arg(root))) << qPrintable(run.errLines.join(u'\n'));
+    if (!c.reason.isEmpty()) {
+        ASSERT_EQ(run.lines.size(), 1);
+        EXPECT_EQ(parseLine(run.lines[0]).value(u"reason"_s).toString(), c.reason);
+    }
+    if (arguments.constFirst() == u"restore"_s) {
+        EXPECT_EQ(run.errLines.constLast(),
+                  u" 恢复歌曲文件 成功数量:0 失败数量:%1 已在原处数量:0"_s.arg(
+                      run.errLines.size() - 1 + run.lines.size()))
+            << "a trash not read is a failure, never a silent 0";
+    }
+}
+
+void makeFolders(const QString& root, const QStringList& folders) {
+    for (const QString& folder : folders) {
+        ASSERT_TRUE(QDir().mkpath(root + u'/' + folder));
+    }
+}
+
+// Takes a folder back for root, with only root's rights in it.
+void toRoot(const QString& path, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(name.constData(), mode), 0);
+}
+
+const QStringList kDeleteOne = {u"delete"_s, u"@lib"_s,   u"--folder"_s, u"@first"_s, u"--count"_s,
+                                u"2"_s,      u"--code"_s, u"13008"_s,    u"--yes"_s};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, WayOut,
+    ::testing::Values(
+        WayOutCase{"RestoreWithoutHome",
+                   [](const QString&, QProcessEnvironment& env) { env.remove(u"HOME"_s); },
+                   {},
+                   {u"restore"_s, u"--trash"_s, u"--folder"_s, u"@first"_s},
+                   u"没有设置主文件夹（HOME），不能使用回收站；请设置 HOME 后再试"_s,
+                   {},
+                   false},
+        WayOutCase{"RestoreFileWithoutHome",
+                   [](const QString&, QProcessEnvironment& env) { env.remove(u"HOME"_s); },
+                   {},
+                   {u"restore"_s, u"--trash"_s, u"@first/19999.mpg"_s},
+                   u"没有设置主文件夹（HOME），不能使用回收站；请设置 HOME 后再试"_s,
+                   u"能读取的回收站中没有这个歌曲文件"_s,
+                   false},
+        WayOutCase{"RestoreFromATrashThatCannotBeRead",
+                   [](const QString& root, QProcessEnvironment& env) {
+                       makeFolders(root, {u"家/Trash/files"_s, u"家/Trash/info"_s});
+                       env.insert(u"XDG_DATA_HOME"_s, root + u"/家"_s);
+                   },
+                   [](const QString& root) { toRoot(root + u"/家/Trash"_s, 0700); },
+                   {u"restore"_s, u"--trash"_s, u"--folder"_s, u"@first"_s},
+                   u"无法读取回收站 %1/家/Trash：没有权限。"_s,
+                   {},
+                   true},
+        WayOutCase{"HomeBehindAnotherAccountsFolder",
+                   [](const QString& root, QProcessEnvironment& env) {
+                       makeFolders(root, {u"家/.local"_s});
+                       env.insert(u"HOME"_s, root + u"/家"_s);
+                   },
+                   [](const QString& root) { toRoot(root + u"/家/.local"_s, 0700); },
+                   kDeleteOne + QStringList{u"--trash"_s},
+                   u"未能移入回收站 %1/歌曲一/13008.mpg：无法进入文件夹 %1/家/.local"
+                   u"（它属于另一个用户，本用户没有进入的权限），不能使用主文件夹中的回收站；"
+                   u"请以它的所有者运行或修改它的权限，或改用 --move-to 把歌曲文件移到保存文件夹"_s,
+                   {},
+                   true},
+        WayOutCase{"TrashWithoutWriteRight",
+                   [](const QString& root, QProcessEnvironment& env) {
+                       makeFolders(root, {u"家/Trash/files"_s, u"家/Trash/info"_s});
+                       env.insert(u"XDG_DATA_HOME"_s, root + u"/家"_s);
+                   },
+                   [](const QString& root) { toRoot(root + u"/家/Trash/files"_s, 0755); },
+                   kDeleteOne + QStringList{u"--trash"_s},
+                   u"未能移入回收站 %1/歌曲一/13008.mpg：无法写入回收站 %1/家/Trash（没有权限）"_s,
+                   {},
+                   true},
+        WayOutCase{"SongFolderWithoutWriteRight",
+                   [](const QString&, QProcessEnvironment&) {},
+                   [](const QString& root) { toRoot(root + u"/歌曲一"_s, 0755); },
+                   kDeleteOne,
+                   u"未能删除 %1/歌曲一/13008.mpg：没有歌曲文件夹 %1/歌曲一/ 的写权限，"
+                   u"不能从中删除文件；请以该文件夹的所有者运行，或给它加上写权限"_s,
+                   {},
+                   true},
+        WayOutCase{
+            "KeepingFolderWithoutWriteRight",
+            [](const QString& root, QProcessEnvironment&) { makeFolders(root, {u"保存"_s}); },
+            [](const QString& root) { toRoot(root + u"/保存"_s, 0755); },
+            kDeleteOne + QStringList{u"--move-to"_s, u"@root/保存"_s},
+            u"没有保存文件夹 %1/保存 的写权限；请给它加上写权限，或另选保存文件夹"_s,
+            {},
+            true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A keeping folder on a full disk: the file stays and the line says which
+// disk is full and what to do.
+TEST_F(MoveAside, KeepingDiskFullSaysWhichDisk) {
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    ScratchMount small;
+    if (!small.mount(keep(), 8192)) {
+        ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root)";
+    }
+    {
+        QFile big(first() + u"/13008.mpg"_s);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(256 * 1024, 'm'));
+    }
+    const CliRun run = runCli(withTree(kDeleteOne + QStringList{u"--move-to"_s, keep()}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.refusals(),
+              QStringList{u"未能移走 %1/13008.mpg：保存文件夹 %2 所在的磁盘已满；请腾出空间，"
+                          u"或另选保存文件夹"_s.arg(first(), keep())});
+    EXPECT_TRUE(QFileInfo(first() + u"/13008.mpg"_s).size() == 256 * 1024);
+}
+
+// Results written to a full disk fail with the cause and the way out.
+TEST_F(SongTree, OutputToAFullDiskSaysSo) {
+    const CliRun run = runShell("exec \"$cli\" find " + quoted(library()) + " --folder " +
+                                quoted(first()) + " >/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(
+        run.errLines.value(run.errLines.size() - 1),
+        u"无法写出结果：标准输出所写入的磁盘已满；请腾出空间，或把输出重定向到其他磁盘上的文件。"_s);
 }
 
 // --- the whole song disk ------------------------------------------------------
@@ -1385,16 +1568,17 @@ TEST_F(SongDiskLayout, SurveyFiguresMatchTheLayout) {
 }
 
 // --free lists songs in query order until the files listed reach the size;
-// a file listed twice (a song number in two rows) counts once.
+// a file of two rows (a song number in two rows) is listed and counted once.
 class FreeSpace : public SongDiskLayout, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FreeSpace, StopsAtTheSongThatReachesTheSize) {
     const QStringList criteria = {u"--count"_s, u"100"_s};
     const CliRun all = runCli(diskArgs(u"find"_s, criteria + QStringList{u"--limit"_s, u"1000"_s}));
     ASSERT_EQ(all.exitCode, 0);
-    ASSERT_GE(all.lines.size(), 5);
-    // Songs 10023 and 10023 come first, one file for both.
-    ASSERT_EQ(parseLine(all.lines[0]).value(u"path"_s), parseLine(all.lines[1]).value(u"path"_s));
+    ASSERT_GE(all.lines.size(), 4);
+    // Songs 10023 and 10023 come first, one file for both: listed once.
+    EXPECT_TRUE(parseLine(all.lines[0]).value(u"path"_s).toString().endsWith(u"/10023.mpg"_s));
+    EXPECT_NE(parseLine(all.lines[0]).value(u"path"_s), parseLine(all.lines[1]).value(u"path"_s));
     const int last = GetParam();  // the song (0-based) whose file reaches the size
     qint64 bytes = 0;
     QSet<QString> counted;
@@ -1446,7 +1630,8 @@ TEST(Cli, LimitAboveTheWindowsThousand) {
 
 // Runs vaskord-cli with standard error on a terminal (a pseudo-terminal made
 // here) and standard output on /dev/null; returns what the terminal showed.
-QByteArray runOnTerminal(const QStringList& arguments) {
+// `columns`: the terminal's width, 0 for one that does not say.
+QByteArray runOnTerminal(const QStringList& arguments, unsigned short columns = 0) {
     std::vector<QByteArray> words = {QByteArray(VASKORD_CLI)};
     for (const QString& argument : arguments) {
         words.push_back(argument.toUtf8());
@@ -1457,7 +1642,10 @@ QByteArray runOnTerminal(const QStringList& arguments) {
     }
     argv.push_back(nullptr);
     int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
@@ -1485,6 +1673,7 @@ TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
     const QByteArray shown =
         runOnTerminal(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
     EXPECT_TRUE(shown.contains(u"正在移走：0/3 个文件，0 字节/"_s.toUtf8())) << shown.constData();
+    EXPECT_TRUE(shown.contains(u"/秒"_s.toUtf8())) << shown.constData();
     EXPECT_TRUE(shown.contains("\r\033[K")) << "the line is cleared before the summary";
     EXPECT_TRUE(shown.contains(u"移走歌曲 成功数量:3"_s.toUtf8())) << shown.constData();
     ASSERT_EQ(runCli({u"restore"_s, keep()}).exitCode, 0);
@@ -1496,11 +1685,50 @@ TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
     }
 }
 
+// Columns a line takes on a terminal, where a Chinese character takes two.
+int terminalColumnsOf(const QString& line) {
+    int columns = 0;
+    for (const char32_t u : line.toUcs4()) {
+        columns += (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                           (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                           (u >= 0xFFE0 && u <= 0xFFE6)
+                       ? 2
+                       : 1;
+    }
+    return columns;
+}
+
+// On a terminal narrower than the progress line each update would wrap and
+// leave a line behind: the line is cut to the terminal's width.
+TEST_F(SongDiskLayout, ProgressLineFitsANarrowTerminal) {
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    const QByteArray shown =
+        runOnTerminal(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}), 24);
+    const QList<QByteArray> updates = shown.split('\r');
+    int progressLines = 0;
+    for (const QByteArray& update : updates) {
+        if (!update.startsWith("\033[K") || update.size() <= 3) {
+            continue;
+        }
+        const QString line = QString::fromUtf8(update.mid(3)).section(u'\n', 0, 0);
+        if (line.startsWith(u"正在移走"_s)) {
+            ++progressLines;
+            EXPECT_LT(terminalColumnsOf(line), 24) << qPrintable(line);
+        }
+    }
+    EXPECT_GT(progressLines, 0) << shown.constData();
+}
+
 TEST(Cli, HelpAndVersion) {
     const CliRun help = runCli({u"--help"_s});
     EXPECT_EQ(help.exitCode, 0);
     ASSERT_FALSE(help.lines.isEmpty());
     EXPECT_EQ(help.lines.constFirst(), "用法：");
+    // A line wider than a terminal wraps and loses its indent.
+    for (const QByteArray& line : help.lines) {
+        EXPECT_LE(terminalColumnsOf(QString::fromUtf8(line)), 80) << line.constData();
+    }
     const CliRun version = runCli({u"--version"_s});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.lines, QList<QByteArray>{"vaskord-cli " VASKORD_VERSION});
