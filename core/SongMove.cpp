@@ -183,8 +183,12 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination,
         if (!whole) {
             end = text.size();
         }
-        const std::string line = text.substr(start, end - start);
+        std::string line = text.substr(start, end - start);
         start = end + 1;
+        // A Windows editor or a Samba client ends lines with "\r\n".
+        if (whole && line.ends_with('\r')) {
+            line.pop_back();
+        }
         ++number;
         if (line.empty()) {
             continue;
@@ -510,14 +514,16 @@ RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport&
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error, true));
     }
-    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, report);
     RestoreCounts counts;
+    const auto count = [&](const RestoredSong& song) {
+        counts.add(song);
+        report(song);
+    };
+    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, count);
     // Latest first: a song moved, restored and moved again comes back from
     // its last place, and the earlier line then finds it in place.
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        const RestoredSong song = restoreOne(folder.get(), destination, *line);
-        counts.add(song);
-        report(song);
+        count(restoreOne(folder.get(), destination, *line));
     }
     return counts;
 }

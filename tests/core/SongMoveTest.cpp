@@ -554,6 +554,38 @@ TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
     EXPECT_EQ(reported[1].result, RestoredSong::Result::Restored);
     EXPECT_EQ(counts.restored, 1);
     EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(counts.broken, 1);
+    EXPECT_FALSE(counts.complete()) << "a skipped line may have left a song behind";
+    EXPECT_EQ(contentOf(song()), kSong);
+}
+
+// A Windows editor or a Samba client saves the record with "\r\n": every
+// line, the undone marks too, still reads as written.
+TEST_F(MoveTree, RecordSavedWithCrLfLineEndsIsReadWhole) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.file(u"歌曲 一/10024.mpg"_s, "second");
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+        ASSERT_TRUE(moveSong(mover, song(u"10024.mpg"_s)));
+    }
+    // The second move undone by hand: its song is back, its line cancelled.
+    ASSERT_TRUE(QFile::rename(keptSong(u"10024.mpg"_s), song(u"10024.mpg"_s)));
+    const QString recordPath = keep() + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    QByteArray record = contentOf(recordPath);
+    const QByteArray second = QFile::encodeName(song(u"10024.mpg"_s));
+    record += QByteArray(vaskord::kUndoneMark) + '\t' + second + '\t' + second.mid(1) + '\n';
+    record.replace("\n", "\r\n");
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName), record);
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_FALSE(reported[0].brokenRecord) << qPrintable(reported[0].reason);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Restored);
+    EXPECT_TRUE(counts.complete());
     EXPECT_EQ(contentOf(song()), kSong);
 }
 
