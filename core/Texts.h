@@ -150,6 +150,8 @@ inline const QString kTrashUnreadable = QStringLiteral("无法读取回收站 %1
 inline const QString kAlreadyInPlace = QStringLiteral("已在原处");
 inline const QString kTrashedFileGone = QStringLiteral("回收站中的文件已不存在");
 inline const QString kNotInTrash = QStringLiteral("回收站中没有这个歌曲文件");
+inline const QString kTrashInfoTooLarge =
+    QStringLiteral("回收站信息文件 %1 大于 64 KiB，不是回收站所写，已跳过");
 
 // -- Disk survey --
 inline const QString kOrphansSummary = QStringLiteral("无主歌曲文件：%1 个，%2");

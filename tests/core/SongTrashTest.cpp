@@ -611,6 +611,38 @@ TEST_F(TrashTree, RestoreFollowsNoLinkInTheRecordedFolder) {
     EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/files/10023.mpg"_s));
 }
 
+// An info file larger than any trash writes is not read in part: there its
+// Path, cut short at the limit, named another song's place.
+TEST_F(TrashTree, OversizedInfoFileIsRefused) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
+    t.file(u"歌曲/10023.mpg"_s, "song");
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)));
+    const QString info = homeTrash() + u"/info/10023.mpg.trashinfo"_s;
+    const QByteArray head = "[Trash Info]\n#";
+    const QByteArray path = "\nPath=" + QFile::encodeName(t.path(u"歌曲/10099.mpg"_s));
+    QByteArray text = head + QByteArray(65536 - head.size() - path.size(), 'x') + path;
+    ASSERT_EQ(text.size(), 65536);
+    text += "/%E5%88%AB%E5%A4%84.mpg\nDeletionDate=2026-12-12T10:00:00\n";
+    QFile rewritten(info);
+    ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rewritten.write(text);
+    rewritten.close();
+
+    vaskord::RestoreCounts counts;
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲"_s)}, {}, &counts);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].brokenRecord);
+    EXPECT_EQ(reported[0].reason,
+              u"回收站信息文件 "_s + info + u" 大于 64 KiB，不是回收站所写，已跳过"_s);
+    EXPECT_FALSE(counts.complete());
+    EXPECT_FALSE(t.holds(u"歌曲/10099.mpg"_s));
+    EXPECT_EQ(contentOf(homeTrash() + u"/files/10023.mpg"_s), "song");
+}
+
 // Restoring by folder takes back that folder's songs only; a song already
 // back counts as in place, not as a failure.
 TEST_F(TrashTree, RestoreByFolderReachesThatFolderOnly) {
