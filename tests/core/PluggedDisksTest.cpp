@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <array>
 
 #include "TempTree.h"
 #include "core/SongMove.h"
@@ -114,6 +115,12 @@ TEST_P(PluggedDisk, EverySongComesBackWhole) {
         QFile f(songs + u'/' + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(f.fileName());
         ASSERT_EQ(f.write(bytes), bytes.size());
+        f.close();
+        // An odd second and nanoseconds: what no disk here holds as it is.
+        const std::array<timespec, 2> times = {timespec{1765458599, 123456789},
+                                               timespec{1765458599, 123456789}};
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, QFile::encodeName(f.fileName()).constData(), times.data(), 0), 0);
     }
 
     if (arrangement == Arrangement::TrashOnTheDisk) {

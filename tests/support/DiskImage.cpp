@@ -1,7 +1,7 @@
 // Images of FAT32, exFAT, NTFS and second-resolution ext4 disks, mounted as
-// a desktop mounts them. The FUSE drivers run in the foreground as children
-// told to die with the test; the loop devices the block drivers need are
-// cleared by the kernel once their last user closes them.
+// a desktop mounts them. The FUSE drivers run in the foreground under a
+// warden that ends them with the test; the loop devices the block drivers
+// need are cleared by the kernel once their last user closes them.
 
 #include "tests/support/DiskImage.h"
 
@@ -10,41 +10,100 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace vaskord::test {
 namespace {
 
-// Runs `argv` with its output dropped; `wait` returns its exit status, else
-// the running child's id (killed when the test ends, however it ends).
-pid_t start(const std::vector<QByteArray>& argv) {
+[[noreturn]] void execQuietly(const std::vector<QByteArray>& argv) {
     std::vector<char*> args;
     for (const QByteArray& arg : argv) {
         args.push_back(const_cast<char*>(arg.constData()));
     }
     args.push_back(nullptr);
-    const pid_t parent = ::getpid();
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
+// Runs `argv` with its output dropped.
+pid_t start(const std::vector<QByteArray>& argv) {
     const pid_t child = ::fork();
     if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) {
-            ::_exit(127);
-        }
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
+        execQuietly(argv);
     }
     return child;
+}
+
+// Runs the driver `argv` under a warden that stays in the namespace until the
+// driver has gone: a FUSE driver of a block device that leaves the namespace
+// last waits for itself to answer the unmount, and hangs for good. The warden
+// ends the driver once `*hold`, its end of a pipe, is closed: by unmount(),
+// or by the kernel when the test dies. Returns the warden's id.
+pid_t startDriver(const std::vector<QByteArray>& argv, pid_t* driver, int* hold) {
+    int link[2];
+    int reported[2];
+    if (::pipe2(link, O_CLOEXEC) != 0) {
+        return -1;
+    }
+    if (::pipe2(reported, O_CLOEXEC) != 0) {
+        ::close(link[0]);
+        ::close(link[1]);
+        return -1;
+    }
+    const pid_t warden = ::fork();
+    if (warden == 0) {
+        // Only its own ends of the two pipes: a warden holding another's
+        // end would keep that one from ever hearing that its end was closed.
+        const int in = ::fcntl(link[0], F_DUPFD, 1000);
+        const int out = ::fcntl(reported[1], F_DUPFD, 1001);
+        ::dup3(in, 3, O_CLOEXEC);
+        ::dup3(out, 4, O_CLOEXEC);
+        ::close_range(5, ~0U, 0);
+        link[0] = 3;
+        reported[1] = 4;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            execQuietly(argv);
+        }
+        (void)!::write(reported[1], &child, sizeof child);
+        char byte = 0;
+        while (::read(link[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        // Time to write out what it holds, as after an unmount; then it goes.
+        int status = 0;
+        for (int wait = 0; wait < 200; ++wait) {
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                ::_exit(0);
+            }
+            ::usleep(25 * 1000);
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        ::_exit(0);
+    }
+    ::close(link[0]);
+    ::close(reported[1]);
+    if (warden < 0 || ::read(reported[0], driver, sizeof *driver) != sizeof *driver) {
+        ::close(reported[0]);
+        ::close(link[1]);
+        return -1;
+    }
+    ::close(reported[0]);
+    *hold = link[1];
+    return warden;
 }
 
 bool run(const std::vector<QByteArray>& argv) {
@@ -52,6 +111,17 @@ bool run(const std::vector<QByteArray>& argv) {
     int status = 0;
     return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+// Whether the process has ended (its parent has not yet collected it).
+bool ended(pid_t pid) {
+    QFile stat(u"/proc/"_s + QString::number(pid) + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) == "Z";
 }
 
 dev_t deviceOf(const QByteArray& path) {
@@ -173,15 +243,10 @@ bool DiskImage::attach() {
     if (driver.empty()) {
         mounted = ::mount(device.constData(), where.constData(), "ext4", 0, nullptr) == 0;
     } else {
-        m_driver = start(driver);
+        m_warden = startDriver(driver, &m_driver, &m_hold);
         // Until the driver has mounted it or given up; not a measure of time.
-        for (int wait = 0; wait < 400 && m_driver > 0 && !mounted; ++wait) {
+        for (int wait = 0; wait < 400 && m_warden > 0 && !mounted && !ended(m_driver); ++wait) {
             mounted = deviceOf(where) != before;
-            int status = 0;
-            if (!mounted && ::waitpid(m_driver, &status, WNOHANG) == m_driver) {
-                m_driver = -1;
-                break;
-            }
             if (!mounted) {
                 ::usleep(25 * 1000);
             }
@@ -203,21 +268,15 @@ void DiskImage::unmount() {
         }
         m_mounted = false;
     }
-    if (m_driver > 0) {
-        // A FUSE driver ends once its mount is gone and it has written all out.
+    if (m_warden > 0) {
+        // The driver ends once its mount is gone and it has written all out;
+        // the warden sees to it, then ends too.
+        ::close(m_hold);
         int status = 0;
-        bool ended = false;
-        for (int wait = 0; wait < 400 && !ended; ++wait) {
-            ended = ::waitpid(m_driver, &status, WNOHANG) == m_driver;
-            if (!ended) {
-                ::usleep(25 * 1000);
-            }
-        }
-        if (!ended) {
-            ::kill(m_driver, SIGKILL);
-            ::waitpid(m_driver, &status, 0);
-        }
+        ::waitpid(m_warden, &status, 0);
+        m_warden = -1;
         m_driver = -1;
+        m_hold = -1;
     }
 }
 

@@ -10,8 +10,9 @@
 // The disks operators plug in, made for one test: an image file in a tmpfs of
 // its own, formatted by the system's mkfs and mounted through the driver a
 // Linux desktop uses for it, in the test process's own mount namespace (see
-// ScratchMount). The driver runs as a child that dies with the test, so a
-// crash leaves neither a mount nor a process behind. Needs root.
+// ScratchMount). The driver runs under a warden process that ends it when
+// the test ends, however it ends, so a crash leaves neither a mount nor a
+// process behind. Needs root.
 namespace vaskord::test {
 
 enum class DiskKind {
@@ -48,7 +49,9 @@ private:
     QTemporaryDir m_store;
     ScratchMount m_storeMount;
     QByteArray m_image;
+    pid_t m_warden = -1;
     pid_t m_driver = -1;
+    int m_hold = -1;  // the warden's pipe: closing it ends the driver
     bool m_mounted = false;
     QString m_why;
 };
