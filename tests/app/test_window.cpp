@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +57,61 @@ QStringList rowTexts(const QTreeWidgetItem* item) {
         cells << item->text(column);
     }
     return cells;
+}
+
+// The buttons of both dialogs as the toolkit makes them, in Chinese.
+const QString kDialogButtons = u"BUTTONS"_s;
+
+// An X server of the test's own (Xvfb), for what only an X display shows:
+// the desktop theme the toolkit picks for a desktop session.
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay() {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+    bool start() {
+        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+        if (xvfb.isEmpty()) {
+            return false;
+        }
+        // -displayfd: the server picks a free display and writes its number
+        // once it accepts clients.
+        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x900x24"_s,
+                              u"-nolisten"_s, u"tcp"_s});
+        while (!m_server.canReadLine()) {
+            if (!m_server.waitForReadyRead(10000)) {
+                return false;
+            }
+        }
+        m_name = u':' + QString::fromLatin1(m_server.readLine().trimmed());
+        return true;
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// Columns a line takes on a terminal, where a Chinese character takes two.
+int terminalColumns(const QString& line) {
+    int columns = 0;
+    for (const char32_t u : line.toUcs4()) {
+        columns += (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                           (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                           (u >= 0xFFE0 && u <= 0xFFE6)
+                       ? 2
+                       : 1;
+    }
+    return columns;
 }
 
 QStringList songCodes(const QTreeWidget* list) {
@@ -786,6 +842,24 @@ private slots:
         }
     }
 
+    // Started without a display the program says so in Chinese only, and
+    // nothing of the toolkit follows.
+    void missingDisplaySaidOnce() {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s}) {
+            env.remove(name);
+        }
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(VASKORD_PROGRAM), {});
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 2);
+        QCOMPARE(
+            QString::fromUtf8(run.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{u"没有可用的图形显示（未设置 DISPLAY），无法打开窗口。"_s,
+                         u"请在桌面会话中运行，或在虚拟显示中运行，例如：xvfb-run -a vaskord"_s}));
+    }
+
     // Asked for help or its version, the program answers in the shell and
     // ends, with no display; any other command line opens the window.
     void commandLine_data() {
@@ -810,6 +884,10 @@ private slots:
             return;
         }
         QVERIFY(text.endsWith(u'\n'));
+        // A line wider than a terminal wraps and loses its indent.
+        for (const QString& line : text.split(u'\n')) {
+            QVERIFY2(terminalColumns(line) <= 80, qPrintable(line));
+        }
         QProcess run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s}) {
@@ -1448,26 +1526,46 @@ private slots:
     // Nothing is kept between runs: opening both dialogs leaves the home
     // folder as it was, though the toolkit's dialogs like to remember things,
     // and a desktop theme its settings. Both dialogs, as the program opens
-    // them, are read only.
+    // them, are read only, and keep the toolkit's own buttons under any
+    // desktop: a GNOME, KDE or XFCE session names its desktop, and the
+    // toolkit would load that desktop's theme. On an X display of its own,
+    // since the offscreen platform loads no desktop theme at all.
     void noTraceInHome_data() {
         QTest::addColumn<QString>("theme");
-        QTest::newRow("no desktop theme") << QString();
-        QTest::newRow("GTK desktop theme") << u"gtk3"_s;
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("no desktop") << QString() << QString();
+        QTest::newRow("GTK theme asked") << u"gtk3"_s << QString();
+        QTest::newRow("GNOME session") << QString() << u"GNOME"_s;
+        QTest::newRow("KDE session") << QString() << u"KDE"_s;
+        QTest::newRow("XFCE session") << QString() << u"XFCE"_s;
+        QTest::newRow("Ubuntu session") << QString() << u"ubuntu:GNOME"_s;
     }
     void noTraceInHome() {
         QFETCH(QString, theme);
+        QFETCH(QString, desktop);
         QTemporaryDir home;
+        QTemporaryDir runtime;
+        VirtualDisplay display;
+        QVERIFY2(display.start(), "Xvfb (Debian package xvfb) could not start");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
         for (const QString& name :
-             {u"XDG_CONFIG_HOME"_s, u"XDG_CACHE_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_STATE_HOME"_s}) {
+             {u"XDG_CONFIG_HOME"_s, u"XDG_CACHE_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_STATE_HOME"_s,
+              u"WAYLAND_DISPLAY"_s, u"DBUS_SESSION_BUS_ADDRESS"_s, u"DESKTOP_SESSION"_s}) {
             env.remove(name);
         }
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(u"DISPLAY"_s, display.name());
         if (theme.isEmpty()) {
             env.remove(u"QT_QPA_PLATFORMTHEME"_s);
         } else {
             env.insert(u"QT_QPA_PLATFORMTHEME"_s, theme);
+        }
+        if (desktop.isEmpty()) {
+            env.remove(u"XDG_CURRENT_DESKTOP"_s);
+        } else {
+            env.insert(u"XDG_CURRENT_DESKTOP"_s, desktop);
         }
         QProcess run;
         run.setProcessEnvironment(env);
@@ -1477,7 +1575,12 @@ private slots:
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{u"原曲库路径 只读"_s, u"请选择歌曲所在目录 只读"_s}));
+                 (QStringList{u"原曲库路径 只读 "_s + kDialogButtons,
+                              u"请选择歌曲所在目录 只读 "_s + kDialogButtons}));
+        QDirIterator inRuntime(
+            runtime.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(!inRuntime.hasNext(),
+                 qPrintable(inRuntime.hasNext() ? inRuntime.next() : QString()));
 
         QStringList left;
         QDirIterator it(home.path(),

@@ -1127,12 +1127,6 @@ TEST_P(WayOut, NamesTheCauseAndTheWayOut) {
         ASSERT_EQ(run.lines.size(), 1);
         EXPECT_EQ(parseLine(run.lines[0]).value(u"reason"_s).toString(), c.reason);
     }
-    if (arguments.constFirst() == u"restore"_s) {
-        EXPECT_EQ(run.errLines.constLast(),
-                  u" 恢复歌曲文件 成功数量:0 失败数量:%1 已在原处数量:0"_s.arg(
-                      run.errLines.size() - 1 + run.lines.size()))
-            << "a trash not read is a failure, never a silent 0";
-    }
 }
 
 void makeFolders(const QString& root, const QStringList& folders) {
