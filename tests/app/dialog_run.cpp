@@ -13,6 +13,7 @@
 
 #include "app/Mainfrm.h"
 #include "app/Startup.h"
+#include "base/ToolkitTexts.h"
 #include "common/Application.h"
 #include "common/Pubs.h"
 #include "data/USysset.h"
@@ -20,6 +21,7 @@
 int main(int argc, char** argv) {
     vaskord::keepDesktopThemeOut();
     vaskord::Application app(argc, argv);
+    vaskord::installToolkitChineseTexts();
     // Cancelling the library dialog at start opens an empty path: answer the error box.
     vaskord::setMessageBoxFunction([](const QString&, const QString&, int) { return 1; });
 

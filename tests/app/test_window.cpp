@@ -59,9 +59,6 @@ QStringList rowTexts(const QTreeWidgetItem* item) {
     return cells;
 }
 
-// The buttons of both dialogs as the toolkit makes them, in Chinese.
-const QString kDialogButtons = u"BUTTONS"_s;
-
 // An X server of the test's own (Xvfb), for what only an X display shows:
 // the desktop theme the toolkit picks for a desktop session.
 class VirtualDisplay {
@@ -1373,7 +1370,10 @@ private slots:
         QCOMPARE(recorder.boxes[1].text.split(u'\n'),
                  (QStringList{u"以下歌曲文件未能删除："_s, u"文件或文件夹不存在（共 1 个）："_s,
                               u"    "_s + folder.file(u"13007"_s), u"文件只读（共 1 个）："_s,
-                              u"    "_s + folder.file(u"13005"_s), u"没有权限（共 2 个）："_s,
+                              u"    "_s + folder.file(u"13005"_s),
+                              u"没有歌曲文件夹 "_s + readOnly.path +
+                                  u"/ 的写权限，不能从中删除文件；请以该文件夹的所有者运行，"
+                                  u"或给它加上写权限（共 2 个）："_s,
                               u"    "_s + readOnly.file(u"13001"_s),
                               u"    "_s + readOnly.file(u"13008"_s)}));
         QCOMPARE(recorder.boxes[1].flags, 64);
@@ -1575,8 +1575,8 @@ private slots:
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{u"原曲库路径 只读 "_s + kDialogButtons,
-                              u"请选择歌曲所在目录 只读 "_s + kDialogButtons}));
+                 (QStringList{u"原曲库路径 只读 打开(&O)|取消"_s,
+                              u"请选择歌曲所在目录 只读 选择(&C)|取消"_s}));
         QDirIterator inRuntime(
             runtime.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QVERIFY2(!inRuntime.hasNext(),
