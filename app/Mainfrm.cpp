@@ -446,6 +446,16 @@ QStringList TfrmMain::memoLines() const {
 }
 
 void TfrmMain::btnSelectDBClick() {
+    // A library typed by its full path leaves the dialog's list on the folder
+    // it was browsing: it reopens on the library's own folder, the library
+    // chosen.
+    if (const QString library = edt1->text(); !library.isEmpty()) {
+        const QFileInfo file(library);
+        if (file.absoluteDir().exists()) {
+            dlgOpen1->setDirectory(file.absolutePath());
+            dlgOpen1->selectFile(file.fileName());
+        }
+    }
     runLibraryDialog(*dlgOpen1);
     dlgOpen1Close();
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractProxyModel>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QCursor>
 #include <QDialogButtonBox>
@@ -1044,6 +1045,39 @@ private slots:
         }
         QVERIFY(
             w.sysset.conDB.connectionString().endsWith(u";Data Source="_s + folder.file(library)));
+    }
+
+    // A library typed by its full path in another folder's listing: pressed
+    // again, 选择(&C) shows the library's folder, in 查找范围 and in the list.
+    void libraryDialogReopensWhereTheLibraryIs() {
+        MessageBoxRecorder recorder;
+        LibraryFolder folder;
+        LibraryFolder elsewhere;
+        Window w;
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.frm));
+        runLibraryDialog(w, elsewhere.path + u"/旧"_s,
+                         {u"type "_s + folder.file(u"乙.mdb"_s), u"enter"_s});
+        QCOMPARE(w.frm.edt1->text(), folder.file(u"乙.mdb"_s));
+
+        QFileDialog* dialog = w.frm.dlgOpen1;
+        QString listed;
+        QString lookIn;
+        QTimer::singleShot(0, dialog, [&] {
+            [&] {
+                QTRY_VERIFY(dialog->isActiveWindow());
+                auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
+                auto* files = dialog->findChild<QFileSystemModel*>();
+                QVERIFY(view != nullptr && files != nullptr);
+                QTest::qWait(100);
+                listed = files->filePath(dialog->proxyModel()->mapToSource(view->rootIndex()));
+                lookIn = dialog->findChild<QComboBox*>(u"lookInCombo"_s)->currentText();
+            }();
+            dialog->reject();
+        });
+        w.frm.btnSelectDB->click();
+        QCOMPARE(listed, folder.path);
+        QCOMPARE(lookIn, folder.path);
     }
 
     // Every column of the library dialog shows its texts whole: sizes in the
