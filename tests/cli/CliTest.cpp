@@ -672,16 +672,15 @@ TEST_F(SongTree, NamesThatAreNoUtf8AreRefused) {
                                    gbkFolder + "' --code 10023 --yes");
     EXPECT_EQ(folder.exitCode, 2);
     ASSERT_FALSE(folder.errLines.isEmpty());
-    EXPECT_TRUE(folder.errLines[0].contains(u"convmv -f gbk -t utf-8"_s))
-        << qPrintable(folder.errLines[0]);
-    EXPECT_TRUE(folder.errLines[0].contains(m_dir.path())) << qPrintable(folder.errLines[0]);
+    // The command names the folder to run it on, the last one still typable.
+    const QString convmv = u"convmv -f gbk -t utf-8 --notest -r '"_s + m_dir.path() + u"' "_s;
+    EXPECT_TRUE(folder.errLines[0].contains(convmv)) << qPrintable(folder.errLines[0]);
 
     const CliRun lib =
         runShell("exec \"$cli\" find '" + gbkLibrary + "' --folder " + quoted(first()));
     EXPECT_EQ(lib.exitCode, 1);
     ASSERT_FALSE(lib.errLines.isEmpty());
-    EXPECT_TRUE(lib.errLines.last().contains(u"convmv -f gbk -t utf-8"_s))
-        << qPrintable(lib.errLines.last());
+    EXPECT_TRUE(lib.errLines.last().contains(convmv)) << qPrintable(lib.errLines.last());
     EXPECT_EQ(files(), before);
 }
 
