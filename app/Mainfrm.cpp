@@ -538,12 +538,28 @@ void TfrmMain::btnQueryClick() {
     steps.status = [this](const QString& text) { StatusLine(text); };
     steps.listed = [this](const SongRow& row) { addSongRow(row); };
     const ListingResult listing = m_run->list(plan, qrySong, steps);
+    fitListColumns();
     setDefaultCursor();
     StatusLine(listing.summary());
     ShowPrompt(windowTitle(), 0);
     if (!listing.unsearchableFolders.isEmpty()) {
         ShowPrompt(listing.unsearchableFolders.join(u'\n'), 0);
     }
+}
+
+void TfrmMain::fitListColumns() {
+    // An entry date with a time ("2017/12/25 8:57:32") is wider than the
+    // column's 80 pixels; the path column gives up what the date needs and
+    // ends at the list's edge, so no row hides behind a sideways scroll bar
+    // and the path shows its file name, elided in the middle.
+    QHeaderView* header = lvSong->header();
+    header->setStretchLastSection(false);
+    constexpr int kDateColumn = 6;
+    constexpr int kDescribedDateWidth = 80;
+    lvSong->resizeColumnToContents(kDateColumn);
+    lvSong->setColumnWidth(kDateColumn,
+                           std::max(lvSong->columnWidth(kDateColumn), kDescribedDateWidth));
+    header->setStretchLastSection(true);
 }
 
 void TfrmMain::addSongRow(const SongRow& row) {

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -1045,6 +1046,45 @@ private slots:
         }
         QVERIFY(
             w.sysset.conDB.connectionString().endsWith(u";Data Source="_s + folder.file(library)));
+    }
+
+    // A full list of the demo library, where many entry dates carry a time:
+    // every date shows whole, and the columns end at the list's edge, so no
+    // sideways scroll bar can push the check boxes out of sight.
+    void listShowsDatesWholeWithinItsWidth() {
+        QFile tsv(kFixtures + u"/songs-demo.tsv"_s);
+        QVERIFY(tsv.open(QIODevice::ReadOnly));
+        QStringList codes;
+        for (const QByteArray& line : tsv.readAll().split('\n').mid(1)) {
+            if (!line.isEmpty()) {
+                codes << QString::fromUtf8(line.split('\t').constFirst());
+            }
+        }
+        SongFolder folder(codes);
+        Window w;
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frm));
+        w.chooseLibrary(kFixtures + u"/songs-demo.mdb"_s);
+        w.addFolder(folder.path);
+        w.frm.edtCount->lineEdit()->setText(u"100"_s);
+        w.frm.edtShowCount->lineEdit()->setText(u"1000"_s);
+        {
+            MessageBoxRecorder recorder;
+            w.frm.btnQuery->click();
+        }
+        QTreeWidget* list = w.frm.lvSong;
+        QCOMPARE(list->topLevelItemCount(), 1000);
+        constexpr int kDate = 6;
+        int withTime = 0;
+        const QFontMetrics metrics(list->font());
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QString date = list->topLevelItem(row)->text(kDate);
+            withTime += date.contains(u':') ? 1 : 0;
+            QVERIFY2(metrics.horizontalAdvance(date) < list->columnWidth(kDate), qPrintable(date));
+        }
+        QVERIFY(withTime > 100);
+        QTRY_COMPARE(list->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(list->columnWidth(7) > 100);
     }
 
     // A library typed by its full path in another folder's listing: pressed
