@@ -560,6 +560,9 @@ void TfrmMain::fitListColumns() {
     lvSong->setColumnWidth(kDateColumn,
                            std::max(lvSong->columnWidth(kDateColumn), kDescribedDateWidth));
     header->setStretchLastSection(true);
+    // The stretched path may still be a scroll bar's width too wide while the
+    // vertical bar comes and goes: nothing of it is worth a sideways bar.
+    lvSong->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void TfrmMain::addSongRow(const SongRow& row) {

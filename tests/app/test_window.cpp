@@ -1083,7 +1083,7 @@ private slots:
             QVERIFY2(metrics.horizontalAdvance(date) < list->columnWidth(kDate), qPrintable(date));
         }
         QVERIFY(withTime > 100);
-        QTRY_COMPARE(list->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
         QVERIFY(list->columnWidth(7) > 100);
     }
 
