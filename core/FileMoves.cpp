@@ -36,6 +36,46 @@ bool unchanged(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+bool sameCtime(const struct stat& a, const struct stat& b) {
+    return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// All but the link count and ctime as when the copy began: what unlinking
+// another name of the file (a hard link moved before it) changes.
+bool onlyLinksChanged(const struct stat& now, const struct stat& then) {
+    return sameFile(now, then) && S_ISREG(now.st_mode) && now.st_nlink != then.st_nlink &&
+           now.st_mode == then.st_mode && now.st_size == then.st_size &&
+           now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
+// Whether the original still holds, byte for byte, what its named copy holds.
+bool sameContent(const Copy& copy) {
+    Fd original(::openat(copy.from.get(), copy.name.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Fd copied(::openat(copy.to.get(), (copy.named ? copy.final : copy.temp).c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat a {
+    }, b{};
+    if (!original.valid() || !copied.valid() || ::fstat(original.get(), &a) != 0 ||
+        ::fstat(copied.get(), &b) != 0 || !sameFile(a, copy.source) || a.st_size != b.st_size) {
+        return false;
+    }
+    std::vector<char> left(1 << 20);
+    std::vector<char> right(left.size());
+    for (;;) {
+        const ssize_t got = readAll(original.get(), left.data(), left.size());
+        if (got < 0 || readAll(copied.get(), right.data(), right.size()) != got) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (std::memcmp(left.data(), right.data(), static_cast<size_t>(got)) != 0) {
+            return false;
+        }
+    }
+}
+
 // Never ends in ".mpg", so neither a listing nor a restore takes it for a song.
 std::string temporaryName(const std::string& name) {
     static unsigned counter = 0;
@@ -215,7 +255,15 @@ int unlinkOriginal(const Copy& copy) {
     }
     // Rule 6: a write to the original during the copy would be lost with it.
     if (!unchanged(now, copy.source)) {
-        return ESTALE;
+        // Another of its names went meanwhile (a hard link moved before it):
+        // the ctime no longer tells whether it was written to, the bytes do,
+        // and no write may come between their comparison and the unlink.
+        struct stat after {};
+        if (!onlyLinksChanged(now, copy.source) || !sameContent(copy) ||
+            ::fstatat(copy.from.get(), copy.name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(after, now) || !sameCtime(after, now)) {
+            return ESTALE;
+        }
     }
     return ::unlinkat(copy.from.get(), copy.name.c_str(), 0) == 0 ? 0 : errno;
 }

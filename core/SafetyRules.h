@@ -27,7 +27,9 @@
 //     a temporary name, made durable (fsync, or one syncfs for a batch) and
 //     only then given its name. The original is unlinked after that, and only
 //     while it is still the file that was copied: same device, inode, size,
-//     mtime and ctime as when the copy began. A temporary name never ends in
+//     mtime and ctime as when the copy began. Where only its link count and
+//     ctime changed (another name of it went, a hard link moved before it),
+//     only while it holds the same bytes as its copy. A temporary name never ends in
 //     ".mpg" and is never taken for a song.
 // (7) The record comes first and whole. The record line or .trashinfo saying
 //     where a file went is durable before the file leaves its folder. A line
