@@ -34,7 +34,9 @@
 // (7) The record comes first and whole. The record line or .trashinfo saying
 //     where a file went is durable before the file leaves its folder. A line
 //     is written whole or cut back to the last line end; a line of a move
-//     that then failed is marked undone. A reader skips a broken line and
+//     that then failed is marked undone. Runs sharing a keeping folder take
+//     turns at its record (a lock for the time of a write), so cutting back
+//     never cuts another run's line. A reader skips a broken line and
 //     says so.
 // (8) A restore trusts no record. It brings back only what a move of ours
 //     could have written: an absolute path of a ".mpg" name, without NUL or

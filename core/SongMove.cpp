@@ -5,6 +5,7 @@
 #include "core/SongMove.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -69,6 +70,31 @@ std::string joined(const std::vector<std::string>& names, const std::string& las
 [[noreturn]] void fail(const QString& text) {
     throw std::runtime_error(text.toStdString());
 }
+
+// Two runs on one keeping folder take turns at the record: while one holds
+// this, no other appends, so the size it saw before its write is the one to
+// cut back to, never cutting another run's line (rule 7).
+class RecordTurn final {
+public:
+    explicit RecordTurn(int fd) : m_fd(fd) {
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_fd = -1;  // a file system without locks: as before them
+                return;
+            }
+        }
+    }
+    ~RecordTurn() {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+        }
+    }
+    RecordTurn(const RecordTurn&) = delete;
+    RecordTurn& operator=(const RecordTurn&) = delete;
+
+private:
+    int m_fd;
+};
 
 std::string nowText() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -340,16 +366,7 @@ SongMover::SongMover(const QString& destination) : m_destination(destination) {
     if (!S_ISREG(st.st_mode)) {
         fail(texts::kMoveRecordUnwritable.arg(path, texts::kMoveRecordNotAFile));
     }
-    if (st.st_size == 0) {
-        record(texts::kMoveRecordHeader, true);
-        return;
-    }
-    // Rule 7: a line cut short by a crash ends here, so the next line is not
-    // glued to it; the reader then skips it alone.
-    char last = '\n';
-    if (::pread(m_record.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') {
-        record("\n", true);
-    }
+    record({}, true);
 }
 
 SongMover::~SongMover() {
@@ -365,12 +382,28 @@ void SongMover::record(const std::string& lines, bool sync) {
         fail(texts::kMoveRecordUnwritable.arg(m_destination + u'/' + QLatin1String(kMoveRecordName),
                                               systemErrorText(error)));
     };
+    const RecordTurn turn(m_record.get());
     struct stat before {};
     if (::fstat(m_record.get(), &before) != 0) {
         const int error = errno;
         failRecordWrite(error);
     }
-    if (!files::writeAll(m_record.get(), lines.data(), lines.size())) {
+    std::string text;
+    if (before.st_size == 0) {
+        text = texts::kMoveRecordHeader;
+    } else {
+        // Rule 7: a line cut short by a crash ends here, so the next line is
+        // not glued to it; the reader then skips it alone.
+        char last = '\n';
+        if (::pread(m_record.get(), &last, 1, before.st_size - 1) == 1 && last != '\n') {
+            text = "\n";
+        }
+    }
+    text += lines;
+    if (text.empty()) {
+        return;
+    }
+    if (!files::writeAll(m_record.get(), text.data(), text.size())) {
         const int error = errno;
         // Rule 7: a line is whole or not there; the record ended with a line
         // end before this write.

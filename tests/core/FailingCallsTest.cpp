@@ -10,8 +10,12 @@
 
 #include <QDir>
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "FailingCalls.h"
@@ -208,6 +212,75 @@ TEST(RacingMove, FileThatTakesTheKeptNameMeanwhileIsNotOverwritten) {
         EXPECT_EQ(contentOf(song), kSong);
         EXPECT_EQ(contentOf(kept), "another");
     }
+}
+
+// Whether some process waits for a lock on the file `inode` (/proc/locks
+// marks a waiter with "->").
+bool lockAwaited(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string tail = ':' + std::to_string(inode) + ' ';
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(tail) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Two runs on one keeping folder: the second moves a song while the first is
+// writing its line, which then fails (a full disk, after a short write). The
+// first cuts back only its own part: the second run's line stays, and so
+// every song is once, whole, at its place or restorable.
+TEST(TwoRuns, FailedRecordWriteNeverCutsAnotherRunsLine) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    t.file(u"歌曲/10023.mpg"_s, kSong);
+    t.file(u"歌曲/10024.mpg"_s, "second");
+    const QString keep = t.path(u"保存"_s);
+    QDir().mkpath(keep);
+    vaskord::SongMover first(keep);
+    const QString record = keep + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    struct stat recordStat {};
+    ASSERT_EQ(::stat(bytes(record).c_str(), &recordStat), 0);
+    pid_t second = -1;
+    beforeCall("write", vaskord::kMoveRecordName, [&] {
+        second = ::fork();
+        if (second == 0) {
+            vaskord::SongMover mover(keep);
+            ::_exit(disposeAt(mover.action(), t.path(u"歌曲/10024.mpg"_s)) ? 0 : 1);
+        }
+        // The second run either is done or waits for its turn at the record.
+        for (;;) {
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(second), &info, WEXITED | WNOHANG | WNOWAIT) !=
+                    0 ||
+                info.si_pid != 0 || lockAwaited(recordStat.st_ino)) {
+                break;
+            }
+            std::this_thread::yield();
+        }
+        ::setenv("VASKORD_FAIL_CALLS", "write:28:vaskord-moves.tsv", 1);
+    });
+    bool moved = false;
+    try {
+        moved = disposeAt(first.action(), t.path(u"歌曲/10023.mpg"_s));
+    } catch (const std::runtime_error&) {
+    }
+    ::unsetenv("VASKORD_FAIL_CALLS");
+    beforeCall("write", {}, {});
+    ASSERT_GT(second, 0);
+    int status = -1;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(contentOf(t.path(u"歌曲/10023.mpg"_s)), kSong);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second run moved its song";
+
+    QList<vaskord::RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep, [&](const vaskord::RestoredSong& s) { reported << s; });
+    EXPECT_EQ(counts.restored, 1);
+    EXPECT_TRUE(counts.complete()) << "no line of either run is cut";
+    EXPECT_EQ(contentOf(t.path(u"歌曲/10024.mpg"_s)), "second");
 }
 
 // A copy takes the song's name only once it is on the keeping disk: when that
