@@ -134,13 +134,18 @@ TEST_P(FailingMove, LeavesTheOriginalWholeAndNoSongInTheKeepingFolder) {
     EXPECT_EQ(contentOf(song), kSong) << "the original stays whole";
     EXPECT_FALSE(QFileInfo::exists(keptFolder + u"/10023.mpg"_s))
         << "no song is left in the keeping folder that the record does not vouch for";
+    EXPECT_TRUE(contentOf(keep + u'/' + QLatin1String(vaskord::kMoveRecordName)).endsWith('\n'))
+        << "a line is whole or not there";
 }
 
 const MoveFault kMoveFaults[] = {
     {"CopyNotOnDisk", Disk::Other, "syncfs", EIO, MoveFault::KeptFolder},
     {"RecordLineNotOnDisk", Disk::Same, "fsync", EIO, MoveFault::Record},
-    {"RecordLineNotOnDiskBeforeTheCopysOriginalGoes", Disk::Other, "syncfs", EIO,
+    {"RecordLineNotOnDiskBeforeTheCopysOriginalGoes", Disk::Other, "fsync", EIO, MoveFault::Record},
+    // A short write, then a full disk: a batch's lines not written.
+    {"RecordLineNotWrittenBeforeTheCopysOriginalGoes", Disk::Other, "write", ENOSPC,
      MoveFault::Record},
+    {"RecordLineNotWritten", Disk::Same, "write", ENOSPC, MoveFault::Record},
     {"RenameRefused", Disk::Same, "renameat2", EIO, MoveFault::Original},
     {"OriginalCannotGoAfterTheCopy", Disk::Other, "unlinkat", EROFS, MoveFault::Original},
 };

@@ -656,6 +656,28 @@ TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
     EXPECT_EQ(contentOf(song()), kSong);
 }
 
+// A run killed mid-write leaves its last line without a line end, and the
+// part written can look whole (a size cut short is still digits): only a
+// line end vouches for a line.
+TEST_F(MoveTree, LastLineWithoutALineEndIsBroken) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+    }
+    const QString recordPath = keep() + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName), contentOf(recordPath).chopped(1));
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].brokenRecord);
+    EXPECT_EQ(counts.restored, 0);
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+}
+
 // A Windows editor or a Samba client saves the record with "\r\n": every
 // line, the undone marks too, still reads as written.
 TEST_F(MoveTree, RecordSavedWithCrLfLineEndsIsReadWhole) {
