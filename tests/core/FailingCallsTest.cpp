@@ -351,6 +351,110 @@ TEST(FailingRestore, CopyNotOnDiskKeepsTheKeptSong) {
               QStringList());
 }
 
+// ------------------------------------------------------------ killed runs
+
+// A run killed just before a chosen step of a move or restore across disks,
+// then the next restore and move: every song once, whole, at its place or
+// restorable, and nothing left in the keeping folder or beside the songs.
+enum class Run { Move, Restore };
+
+struct KillCase {
+    const char* name;
+    Run run;
+    const char* call;
+    enum Where { KeptTemporary, Original, SecondOriginal, Kept, SongTemporary } where;
+};
+
+void PrintTo(const KillCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class KilledRun : public testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledRun, LeavesNothingInTheWayOfTheNextMoveAndRestore) {
+    const KillCase& c = GetParam();
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    const QStringList names = {u"10023.mpg"_s, u"10024.mpg"_s};
+    const QString songs = t.path(u"歌曲 一"_s);
+    for (const QString& name : names) {
+        t.file(u"歌曲 一/"_s + name, kSong + name.toLatin1());
+    }
+    const QString keep = t.path(u"保存"_s);
+    const QString keptFolder = keep + songs;
+    QDir().mkpath(keptFolder);
+    ScratchMount mount;
+    ASSERT_TRUE(mount.mount(keptFolder, 4 << 20)) << "a second file system needs root";
+    const auto moveAll = [&] {
+        vaskord::SongMover mover(keep);
+        const int fd = ::open(bytes(songs).c_str(), O_RDONLY | O_DIRECTORY);
+        for (const QString& name : names) {
+            struct stat st {};
+            ::fstatat(fd, bytes(name).c_str(), &st, AT_SYMLINK_NOFOLLOW);
+            mover.disposeInBatch(fd, bytes(name), st);
+        }
+        int done = 0;
+        for (const auto& settled : mover.settle(true)) {
+            done += settled.outcome == vaskord::Disposal::Done ? 1 : 0;
+        }
+        ::close(fd);
+        return done;
+    };
+    const auto restoreAll = [&] {
+        return vaskord::restoreMovedSongs(keep, [](const vaskord::RestoredSong&) {});
+    };
+    if (c.run == Run::Restore) {
+        ASSERT_EQ(moveAll(), 2);
+    }
+    const std::string where = c.where == KillCase::KeptTemporary    ? bytes(keptFolder + u"/.1"_s)
+                              : c.where == KillCase::Original       ? bytes(songs + u"/10023.mpg"_s)
+                              : c.where == KillCase::SecondOriginal ? bytes(songs + u"/10024.mpg"_s)
+                              : c.where == KillCase::Kept ? bytes(keptFolder + u"/10023.mpg"_s)
+                                                          : bytes(songs + u"/.1"_s);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        beforeCall(c.call, where, [] { ::kill(::getpid(), SIGKILL); });
+        if (c.run == Run::Move) {
+            moveAll();
+        } else {
+            restoreAll();
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run was not killed at that step";
+
+    const auto everySongInPlace = [&] {
+        for (const QString& name : names) {
+            EXPECT_EQ(contentOf(songs + u'/' + name), kSong + name.toLatin1()) << qPrintable(name);
+        }
+        const auto entries = [](const QString& folder) {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+        EXPECT_EQ(entries(songs), names) << "no copy or temporary beside the songs";
+        EXPECT_EQ(entries(keptFolder), QStringList()) << "nothing left in the keeping folder";
+    };
+    const vaskord::RestoreCounts counts = restoreAll();
+    EXPECT_TRUE(counts.complete()) << counts.failed << " failed, " << counts.broken << " broken";
+    everySongInPlace();
+    EXPECT_EQ(moveAll(), 2) << "the next move is not blocked";
+    EXPECT_EQ(restoreAll().restored, 2);
+    everySongInPlace();
+}
+
+const KillCase kKillCases[] = {
+    {"MoveBeforeTheCopiesAreNamed", Run::Move, "renameat2", KillCase::KeptTemporary},
+    {"MoveBeforeTheOriginalsGo", Run::Move, "unlinkat", KillCase::Original},
+    {"MoveAfterTheFirstOriginalWent", Run::Move, "unlinkat", KillCase::SecondOriginal},
+    {"RestoreBeforeTheCopyIsNamed", Run::Restore, "renameat2", KillCase::SongTemporary},
+    {"RestoreBeforeTheKeptFileGoes", Run::Restore, "unlinkat", KillCase::Kept},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KilledRun, testing::ValuesIn(kKillCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // ------------------------------------------------------------------- trash
 
 // The tree on a file system of its own, so that a restore, which looks in
