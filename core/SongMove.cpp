@@ -442,6 +442,11 @@ void SongMover::record(const std::string& lines, bool sync) {
     }
     if (sync && ::fsync(m_record.get()) != 0) {
         const int error = errno;
+        // Rule 7: a line that may not be on disk vouches for no move; the
+        // move it was for is refused.
+        if (::ftruncate(m_record.get(), before.st_size) != 0) {
+            // The line stays; its restore finds the file in place and says so.
+        }
         failRecordWrite(error);
     }
 }

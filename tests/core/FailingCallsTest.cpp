@@ -136,6 +136,9 @@ TEST_P(FailingMove, LeavesTheOriginalWholeAndNoSongInTheKeepingFolder) {
         << "no song is left in the keeping folder that the record does not vouch for";
     EXPECT_TRUE(contentOf(keep + u'/' + QLatin1String(vaskord::kMoveRecordName)).endsWith('\n'))
         << "a line is whole or not there";
+    QList<vaskord::RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep, [&](const vaskord::RestoredSong& s) { reported << s; });
+    EXPECT_TRUE(reported.isEmpty()) << "every line of a move that failed is cut back or undone";
 }
 
 const MoveFault kMoveFaults[] = {
@@ -152,6 +155,51 @@ const MoveFault kMoveFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailingMove, testing::ValuesIn(kMoveFaults),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Between the check of the song and the opening of its copy's source,
+// another program puts a file of its own, or a FIFO, under the song's name:
+// neither is copied and taken (the file was never listed or checked), and
+// the FIFO does not hang the move.
+TEST(RacingMove, WhatTakesTheSongsNameBeforeItsCopyIsNotTaken) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a file");
+        TempTree t;
+        ASSERT_TRUE(t.isValid());
+        t.file(u"歌曲 一/10023.mpg"_s, kSong);
+        t.file(u"歌曲 一/新歌.tmp"_s, "newer");
+        const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+        const QString keep = t.path(u"保存"_s);
+        const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+        QDir().mkpath(keptFolder);
+        ScratchMount mount;
+        ASSERT_TRUE(mount.mount(keptFolder, 4 << 20)) << "a second file system needs root";
+        vaskord::SongMover mover(keep);
+        // The keeping folder is looked through once the song is checked.
+        beforeCall("readdir", bytes(keptFolder), [&] {
+            ASSERT_EQ(::unlink(bytes(song).c_str()), 0);
+            if (fifo) {
+                ASSERT_EQ(::mkfifo(bytes(song).c_str(), 0644), 0);
+            } else {
+                ASSERT_EQ(
+                    ::rename(bytes(t.path(u"歌曲 一/新歌.tmp"_s)).c_str(), bytes(song).c_str()), 0);
+            }
+        });
+        ::alarm(20);  // a hang ends the test instead of the suite
+        const bool moved = disposeAt(mover.action(), song);
+        ::alarm(0);
+        beforeCall("readdir", {}, {});
+        EXPECT_FALSE(moved);
+        EXPECT_FALSE(mover.failureReason().isEmpty());
+        struct stat st {};
+        ASSERT_EQ(::lstat(bytes(song).c_str(), &st), 0);
+        if (fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_EQ(contentOf(song), "newer");
+        }
+        EXPECT_FALSE(QFileInfo::exists(keptFolder + u"/10023.mpg"_s));
+    }
+}
 
 // Another program renames a new song over the original once the copy is on
 // the keeping disk and before the original goes: the new song is not the file
@@ -321,34 +369,40 @@ TEST(FailingSync, CopyIsNotNamedBeforeItIsOnDisk) {
 // A restore across disks whose copy cannot be made durable brings nothing
 // back: the kept song stays where the record says, with no copy beside the
 // original's place.
-TEST(FailingRestore, CopyNotOnDiskKeepsTheKeptSong) {
-    TempTree t;
-    ASSERT_TRUE(t.isValid());
-    t.file(u"歌曲 一/10023.mpg"_s, kSong);
-    const QString song = t.path(u"歌曲 一/10023.mpg"_s);
-    const QString keep = t.path(u"保存"_s);
-    const QString keptFolder = keep + t.path(u"歌曲 一"_s);
-    QDir().mkpath(keptFolder);
-    ScratchMount mount;
-    if (!mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+TEST(FailingRestore, CopyOrItsNameNotOnDiskKeepsTheKeptSong) {
+    for (const bool name : {false, true}) {
+        SCOPED_TRACE(name ? "the copy's name" : "the copy");
+        TempTree t;
+        ASSERT_TRUE(t.isValid());
+        t.file(u"歌曲 一/10023.mpg"_s, kSong);
+        const QString song = t.path(u"歌曲 一/10023.mpg"_s);
+        const QString keep = t.path(u"保存"_s);
+        const QString keptFolder = keep + t.path(u"歌曲 一"_s);
+        QDir().mkpath(keptFolder);
+        ScratchMount mount;
+        if (!mount.mount(keptFolder, 4 << 20)) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        }
+        {
+            vaskord::SongMover mover(keep);
+            ASSERT_TRUE(disposeAt(mover.action(), song));
+        }
+        QList<vaskord::RestoredSong> reported;
+        {
+            // The copy's data, or the song folder that holds its name.
+            const FailingCalls fault("fsync", EIO,
+                                     name ? bytes(t.path(u"歌曲 一"_s)) + '$' : ".10023.mpg.");
+            vaskord::restoreMovedSongs(keep,
+                                       [&](const vaskord::RestoredSong& s) { reported << s; });
+        }
+        ASSERT_EQ(reported.size(), 1);
+        EXPECT_EQ(reported[0].result, vaskord::RestoredSong::Result::Failed);
+        EXPECT_FALSE(reported[0].reason.isEmpty());
+        EXPECT_EQ(contentOf(keptFolder + u"/10023.mpg"_s), kSong);
+        EXPECT_EQ(QDir(t.path(u"歌曲 一"_s))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
     }
-    {
-        vaskord::SongMover mover(keep);
-        ASSERT_TRUE(disposeAt(mover.action(), song));
-    }
-    QList<vaskord::RestoredSong> reported;
-    {
-        const FailingCalls fault("fsync", EIO, ".10023.mpg.");
-        vaskord::restoreMovedSongs(keep, [&](const vaskord::RestoredSong& s) { reported << s; });
-    }
-    ASSERT_EQ(reported.size(), 1);
-    EXPECT_EQ(reported[0].result, vaskord::RestoredSong::Result::Failed);
-    EXPECT_FALSE(reported[0].reason.isEmpty());
-    EXPECT_EQ(contentOf(keptFolder + u"/10023.mpg"_s), kSong);
-    EXPECT_EQ(QDir(t.path(u"歌曲 一"_s))
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList());
 }
 
 // ------------------------------------------------------------ killed runs

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <QDir>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "TempTree.h"
+#include "core/SafetyRules.h"
 #include "core/SongMove.h"
 #include "tests/CaseName.h"
 #include "tests/support/ScratchMount.h"
@@ -799,6 +801,84 @@ TEST_F(MoveTree, FifoInTheKeepingFoldersWayIsRefusedAtOnce) {
     EXPECT_TRUE(mover.failureReason().startsWith(u"无法在保存文件夹中建立子文件夹"_s))
         << qPrintable(mover.failureReason());
     EXPECT_EQ(contentOf(song()), kSong);
+}
+
+// --- what no way takes ----------------------------------------------------------
+
+// A FIFO or a device under a song's name, or a link to one, is no song: no
+// way of taking files touches it (a FIFO would hang a copy, a device's
+// "content" is endless).
+enum class Odd { Fifo, Device, LinkToAFifo };
+
+struct OddCase {
+    const char* name;
+    vaskord::rules::Way way;
+    Odd odd;
+};
+
+class OddEntry : public MoveTree, public testing::WithParamInterface<OddCase> {};
+
+TEST_P(OddEntry, IsNotTaken) {
+    const OddCase& c = GetParam();
+    t.folder(u"歌曲 一"_s);
+    const QByteArray path = QFile::encodeName(song());
+    const QByteArray fifo = QFile::encodeName(song(u"fifo"_s));
+    switch (c.odd) {
+        case Odd::Fifo:
+            ASSERT_EQ(::mkfifo(path.constData(), 0666), 0);
+            break;
+        case Odd::Device:
+            ASSERT_EQ(::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)), 0)
+                << "making a device needs root";
+            break;
+        case Odd::LinkToAFifo:
+            ASSERT_EQ(::mkfifo(fifo.constData(), 0666), 0);
+            ASSERT_EQ(::symlink("fifo", path.constData()), 0);
+            break;
+    }
+    const int fd = ::open(QFile::encodeName(songs()).constData(), O_RDONLY | O_DIRECTORY);
+    const vaskord::rules::Checked checked = vaskord::rules::check(c.way, fd, "10023.mpg");
+    ::close(fd);
+    EXPECT_EQ(checked.refusal, u"不是普通文件"_s);
+}
+
+using vaskord::rules::Way;
+
+INSTANTIATE_TEST_SUITE_P(Cases, OddEntry,
+                         testing::Values(OddCase{"UnlinkFifo", Way::Unlink, Odd::Fifo},
+                                         OddCase{"MoveFifo", Way::Move, Odd::Fifo},
+                                         OddCase{"TrashFifo", Way::Trash, Odd::Fifo},
+                                         OddCase{"UnlinkDevice", Way::Unlink, Odd::Device},
+                                         OddCase{"MoveDevice", Way::Move, Odd::Device},
+                                         OddCase{"TrashDevice", Way::Trash, Odd::Device},
+                                         OddCase{"MoveLinkToAFifo", Way::Move, Odd::LinkToAFifo},
+                                         OddCase{"TrashLinkToAFifo", Way::Trash, Odd::LinkToAFifo}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Temporaries in the keeping folder whose run is gone go when a move next
+// comes there; one of a run still alive, and any other name, stays.
+TEST_F(MoveTree, TemporariesOfDeadRunsGoWhenTheFolderIsNextUsed) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString kept = QFileInfo(keptSong()).path() + u'/';
+    const QString dead = u".10099.mpg.vaskord-"_s + QString::number(gone) + u"-1"_s;
+    const QString alive =
+        u".10098.mpg.vaskord-"_s + QString::number(::getpid() == 1 ? ::getppid() : 1) + u"-3"_s;
+    for (const QString& name : {dead, alive, u".10097.mpg.vaskord-x"_s, u"notes.txt"_s}) {
+        t.file(QDir(t.root()).relativeFilePath(kept + name), "left");
+    }
+    vaskord::SongMover mover(keep());
+    ASSERT_TRUE(moveSong(mover, song()));
+    EXPECT_FALSE(QFileInfo::exists(kept + dead));
+    for (const QString& name : {alive, u".10097.mpg.vaskord-x"_s, u"notes.txt"_s}) {
+        EXPECT_TRUE(QFileInfo::exists(kept + name)) << qPrintable(name);
+    }
 }
 
 // --- across file systems: the original goes last ---------------------------------
