@@ -94,6 +94,7 @@ int runSql(const Invocation& invocation) {
     data::Query query;
     query.setConnection(&sysset.conDB);
     query.setSql(invocation.sql);
+    query.setLikeMode(invocation.likeMode);
     query.open();
     // Rows gather in one buffer that leaves in large writes.
     constexpr std::size_t kWriteAt = std::size_t(256) << 10;
@@ -108,6 +109,12 @@ int runSql(const Invocation& invocation) {
         }
     }
     writeOut(out);
+    const bool ansi89 = query.likeModeUsed() == data::LikeMode::Ansi89;
+    for (const QString& pattern : query.unmatchedOtherModePatterns()) {
+        writeErr(texts::kCliLikeOtherMode.arg(pattern, ansi89 ? u"89"_s : u"92"_s,
+                                              ansi89 ? u"92"_s : u"89"_s,
+                                              ansi89 ? u"% _"_s : u"* ? #"_s));
+    }
     return kExitDone;
 }
 
