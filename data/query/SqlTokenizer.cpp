@@ -257,22 +257,23 @@ std::optional<QDateTime> readDateLiteral(QStringView text) {
         QStringLiteral(R"()?\s*$)"));
     static const QRegularExpression timeOnly(QStringLiteral(R"(^\s*)") + time +
                                              QStringLiteral(R"(\s*$)"));
+    const QString written = text.toString();
     QDate date;
     std::optional<QTime> clock;
-    if (const auto m = yearFirst.matchView(text); m.hasMatch()) {
-        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        clock = timeOf(m, 4);
-    } else if (const auto m = monthFirst.matchView(text); m.hasMatch()) {
-        int month = m.captured(1).toInt();
-        int day = m.captured(2).toInt();
+    if (const auto ymd = yearFirst.match(written); ymd.hasMatch()) {
+        date = QDate(ymd.captured(1).toInt(), ymd.captured(2).toInt(), ymd.captured(3).toInt());
+        clock = timeOf(ymd, 4);
+    } else if (const auto mdy = monthFirst.match(written); mdy.hasMatch()) {
+        int month = mdy.captured(1).toInt();
+        int day = mdy.captured(2).toInt();
         if (month > 12 && day <= 12) {
             std::swap(month, day);
         }
-        date = QDate(fullYear(m.captured(3)), month, day);
-        clock = timeOf(m, 4);
-    } else if (const auto m = timeOnly.matchView(text); m.hasMatch()) {
+        date = QDate(fullYear(mdy.captured(3)), month, day);
+        clock = timeOf(mdy, 4);
+    } else if (const auto hms = timeOnly.match(written); hms.hasMatch()) {
         date = QDate(1899, 12, 30);
-        clock = timeOf(m, 1);
+        clock = timeOf(hms, 1);
     }
     if (!date.isValid() || date.year() < 100 || !clock) {
         return std::nullopt;
