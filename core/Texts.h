@@ -130,6 +130,8 @@ inline const QString kKeptKindDiffers =
 inline const QString kOriginalFolderGone = QStringLiteral("原文件夹已不存在；请先建立它，再恢复");
 inline const QString kOriginalPathHasLinks =
     QStringLiteral("原路径中有链接或不是文件夹的部分，不予恢复");
+inline const QString kLeftoverCopyRemoved =
+    QStringLiteral("文件已在原处；保存文件夹中与它完全相同的副本（中断的移动或恢复所留）已删除");
 inline const QString kSameNameInPlace = QStringLiteral("原处已有同名文件，未覆盖");
 // In the deletion summary's form, as the restore's counts follow a run's.
 inline const QString kRestoreSummary =
