@@ -7,13 +7,15 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/FileNames.h"
 #include "core/FileSizes.h"
 #include "core/SongFiles.h"
 #include "core/SongListing.h"
@@ -39,29 +41,37 @@ struct ListedFile {
 };
 
 // The orphans among the entries the finder kept: names whose stem meets no
-// song number's key (the claim findEvery made). A name that is no UTF-8 cannot be named to the
-// operator nor reached again through its text, so it is left alone.
+// song number's key (the claim findEvery made). Names are kept as the bytes
+// the folder holds, whatever their encoding.
 std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
     std::vector<OrphanFile> orphans;
     // A folder named twice (once through a link) shows its files twice; each
-    // is listed once, or setting it aside would fail the second time.
-    std::unordered_set<FileId, FileIdHash> seen;
+    // is listed once, or setting it aside would fail the second time. Two
+    // names of one file (hard links) are two entries: both are listed, as
+    // both must go before its space comes back.
+    std::vector<FileId> folderIds;
+    for (int folder = 0; folder < finder.folderCount(); ++folder) {
+        struct stat st {};
+        const int fd = finder.folderFd(folder);
+        folderIds.push_back(fd >= 0 && ::fstat(fd, &st) == 0 ? FileId::of(st) : FileId{});
+    }
+    std::set<std::tuple<dev_t, ino_t, QByteArray>> seen;
     for (const SongFolderEntry& entry : finder.folderEntries()) {
         if (*entry.claimed) {
-            continue;
-        }
-        const QString name = QFile::decodeName(entry.name);
-        if (QFile::encodeName(name) != entry.name) {
             continue;
         }
         // As the listing tests a song file: a link counts as its target, a
         // folder or a device of the name is no song file.
         struct stat st {};
         if (::fstatat(finder.folderFd(entry.folder), entry.name.constData(), &st, 0) != 0 ||
-            !S_ISREG(st.st_mode) || !seen.insert(FileId::of(st)).second) {
+            !S_ISREG(st.st_mode) ||
+            !seen.emplace(folderIds[std::size_t(entry.folder)].device,
+                       folderIds[std::size_t(entry.folder)].inode, entry.name)
+                 .second) {
             continue;
         }
-        orphans.push_back({finder.folderPath(entry.folder) + name, st.st_size});
+        orphans.push_back(
+            {finder.folderPath(entry.folder) + fileNameText(entry.name), st.st_size, FileId::of(st)});
     }
     return orphans;
 }
@@ -69,9 +79,11 @@ std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
 }  // namespace
 
 qint64 SongDiskLook::orphanBytes() const {
+    // A file under two names frees its bytes once.
     qint64 bytes = 0;
+    std::unordered_set<FileId, FileIdHash> counted;
     for (const OrphanFile& orphan : orphans) {
-        bytes += orphan.size;
+        bytes += counted.insert(orphan.id).second ? orphan.size : 0;
     }
     return bytes;
 }

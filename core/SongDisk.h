@@ -14,8 +14,9 @@ class SongFileFinder;
 
 // A file in a song folder that belongs to no song of the library.
 struct OrphanFile {
-    QString path;
+    QString path;  // its bytes as base/FileNames.h carries them
     qint64 size = 0;
+    FileId id;
 };
 
 // A song's file in a later folder than the one find uses: never played.

@@ -4,6 +4,7 @@
 
 #include "core/SongFiles.h"
 
+#include "base/FileNames.h"
 #include "core/SongFolderHandles.h"
 
 #include <dirent.h>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -38,7 +38,7 @@ QString songFilePath(const QString& folder, const QString& songCode) {
 }
 
 QByteArray songFileName(const QString& songCode) {
-    return QFile::encodeName(songCode + kSongSuffixText);
+    return fileNameBytes(songCode + kSongSuffixText);
 }
 
 // The test follows symbolic links, so a link to a song file counts as the
@@ -195,7 +195,7 @@ struct SongFileFinder::Impl {
             }
             // Keys are made from the name as the file system holds it, so a name
             // that is no valid UTF-8 only ever meets a code that encodes to it.
-            QString key = nameKey(QFile::decodeName(entry->d_name));
+            QString key = nameKey(fileNameText(entry->d_name));
             if (key.endsWith(kSongSuffixText)) {
                 key.chop(kSongSuffixText.size());
                 if (keepEntries && isSongFileName(entry->d_name)) {

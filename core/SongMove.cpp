@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
@@ -221,7 +221,7 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination,
 RestoredSong restoreOne(int folder, const QString& destination, const RecordLine& line) {
     RestoredSong song;
     song.original = line.original;
-    song.keptAt = QFile::encodeName(destination).toStdString() + '/' + line.relative;
+    song.keptAt = fileNameBytes(destination).toStdString() + '/' + line.relative;
     // Rule 8: only the path a move of ours gives a file is a place to take
     // it from, and only an absolute song path a place to put it.
     if (QString refusal = rules::originalPathRefusal(line.original); !refusal.isEmpty()) {
@@ -284,7 +284,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
 }  // namespace
 
 SongMover::SongMover(const QString& destination) : m_destination(destination) {
-    m_folder = files::openFolder(QFile::encodeName(destination).toStdString());
+    m_folder = files::openFolder(fileNameBytes(destination).toStdString());
     if (!m_folder.valid()) {
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error));
@@ -362,7 +362,7 @@ void SongMover::recordUndone(const std::string& original, const std::string& rel
 
 QString SongMover::clashText(const std::string& relative) const {
     return texts::kKeepingFolderHasSameName.arg(
-        m_destination + u'/' + QFile::decodeName(QByteArray::fromStdString(relative)));
+        m_destination + u'/' + fileNameText(QByteArray::fromStdString(relative)));
 }
 
 Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const struct stat& st,
@@ -505,7 +505,7 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
 }
 
 RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport& report) {
-    const files::Fd folder = files::openFolder(QFile::encodeName(destination).toStdString());
+    const files::Fd folder = files::openFolder(fileNameBytes(destination).toStdString());
     if (!folder.valid()) {
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error, true));
