@@ -221,8 +221,7 @@ QString readablePath(QStringView text) {
             QByteArrayView(bytes).sliced(start, (slash < 0 ? bytes.size() : slash) - start);
         if (isUtf8(part)) {
             shown += QString::fromUtf8(part);
-        } else if (const QString decoded = decodedFrom(g_nameEncoding, part);
-                   !decoded.isEmpty()) {
+        } else if (const QString decoded = decodedFrom(g_nameEncoding, part); !decoded.isEmpty()) {
             shown += decoded;
         } else {
             shown += readableRuns(part);

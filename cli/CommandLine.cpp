@@ -51,14 +51,13 @@ struct Options {
     QCommandLineOption nameEncoding{u"name-encoding"_s, QString(), u"ENC"_s};
 
     QList<const QCommandLineOption*> all() const {
-        return {&help,   &version, &folder, &count,  &limit, &before, &code,        &name,
+        return {&help,   &version, &folder, &count,  &limit, &before, &code, &name,
                 &singer, &showSql, &yes,    &moveTo, &trash, &free,   &json, &nameEncoding};
     }
     // Those each command takes; restore takes --folder only with --trash.
     QList<const QCommandLineOption*> accepted(Command command) const {
         // Every command that names files shows them in the name encoding.
-        return command == Command::Sql ? ownOptions(command)
-                                       : ownOptions(command) << &nameEncoding;
+        return command == Command::Sql ? ownOptions(command) : ownOptions(command) << &nameEncoding;
     }
     QList<const QCommandLineOption*> ownOptions(Command command) const {
         const QList<const QCommandLineOption*> criteria = {&folder, &count,  &before, &code,

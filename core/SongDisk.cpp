@@ -66,12 +66,12 @@ std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
         if (::fstatat(finder.folderFd(entry.folder), entry.name.constData(), &st, 0) != 0 ||
             !S_ISREG(st.st_mode) ||
             !seen.emplace(folderIds[std::size_t(entry.folder)].device,
-                       folderIds[std::size_t(entry.folder)].inode, entry.name)
+                          folderIds[std::size_t(entry.folder)].inode, entry.name)
                  .second) {
             continue;
         }
-        orphans.push_back(
-            {finder.folderPath(entry.folder) + fileNameText(entry.name), st.st_size, FileId::of(st)});
+        orphans.push_back({finder.folderPath(entry.folder) + fileNameText(entry.name), st.st_size,
+                           FileId::of(st)});
     }
     return orphans;
 }
@@ -112,6 +112,9 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
     std::unordered_map<FileId, ListedFile, FileIdHash> listed;
     std::unordered_set<FileId, FileIdHash> copiesSeen;
     std::vector<qint64> songsBelow(thresholds.size(), 0);
+    // Only the thresholds count bytes: without them no song file is looked at
+    // that the listing already names.
+    const FileFacts facts = thresholds.empty() ? FileFacts::Presence : FileFacts::SizeAndId;
     const QString codeColumn = u"S_Code"_s;
     const QString countColumn = u"S_COUNT"_s;
     QString code;
@@ -125,15 +128,22 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
         for (std::size_t i = 0; counted && i < thresholds.size(); ++i) {
             songsBelow[i] += requests < thresholds[i] ? 1 : 0;
         }
-        const std::vector<FoundSongFile> every = finder.findEvery(code);
+        std::vector<FoundSongFile> every = finder.findEvery(code, facts);
+        // A copy is told from the used file itself by device and inode: its
+        // files are looked at only when a song has them in several folders.
+        if (every.size() > 1 && facts == FileFacts::Presence) {
+            every = finder.findEvery(code, FileFacts::SizeAndId);
+        }
         if (every.empty()) {
             ++look.missing;
             continue;
         }
         const FoundSongFile& used = every.front();
-        ListedFile& file = listed.try_emplace(used.id, ListedFile{used.size}).first->second;
-        if (counted) {
-            file.fewestRequests = std::min(file.fewestRequests, requests);
+        if (facts == FileFacts::SizeAndId) {
+            ListedFile& file = listed.try_emplace(used.id, ListedFile{used.size}).first->second;
+            if (counted) {
+                file.fewestRequests = std::min(file.fewestRequests, requests);
+            }
         }
         // A later folder that is the first one under another path (a link, a
         // bind mount) holds the used file itself, which is no copy.
@@ -184,7 +194,7 @@ qint64 listMissingSongs(CandidateRows& rows, SongFileFinder& finder,
     QString code;
     for (; !rows.atEnd(); rows.next()) {
         rows.readFieldText(codeColumn, code);
-        if (finder.find(code).isEmpty()) {
+        if (finder.findEvery(code, FileFacts::Presence).empty()) {
             ++missing;
             missingRow();
         }

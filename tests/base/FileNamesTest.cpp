@@ -75,8 +75,8 @@ TEST(FileNameBytes, NameEncodingChoosesHowBytesAreShown) {
     ASSERT_TRUE(vaskord::setNameEncoding("BIG5"));
     EXPECT_EQ(vaskord::readablePath(big5), u"/歌曲"_s);
     // A message naming a path decodes the path's bytes, not the words.
-    const QString message = u"无法删除 "_s + vaskord::fileNameText("/\xba\x71\xa6\xb1") +
-                            u"：权限不够"_s;
+    const QString message =
+        u"无法删除 "_s + vaskord::fileNameText("/\xba\x71\xa6\xb1") + u"：权限不够"_s;
     EXPECT_EQ(vaskord::readablePath(message), u"无法删除 /歌曲：权限不够"_s);
     EXPECT_EQ(vaskord::visiblePath(message + u'\n'), u"无法删除 /歌曲：权限不够\\x0A"_s);
     ASSERT_TRUE(vaskord::setNameEncoding("GBK"));
