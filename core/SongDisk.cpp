@@ -112,9 +112,10 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
     std::unordered_map<FileId, ListedFile, FileIdHash> listed;
     std::unordered_set<FileId, FileIdHash> copiesSeen;
     std::vector<qint64> songsBelow(thresholds.size(), 0);
-    // Only the thresholds count bytes: without them no song file is looked at
-    // that the listing already names.
-    const FileFacts facts = thresholds.empty() ? FileFacts::Presence : FileFacts::SizeAndId;
+    // Only the thresholds count bytes, and only of songs below the highest:
+    // any other song file the listing names is not looked at.
+    const double highest =
+        thresholds.empty() ? 0 : *std::max_element(thresholds.begin(), thresholds.end());
     const QString codeColumn = u"S_Code"_s;
     const QString countColumn = u"S_COUNT"_s;
     QString code;
@@ -128,6 +129,8 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
         for (std::size_t i = 0; counted && i < thresholds.size(); ++i) {
             songsBelow[i] += requests < thresholds[i] ? 1 : 0;
         }
+        const FileFacts facts =
+            counted && requests < highest ? FileFacts::SizeAndId : FileFacts::Presence;
         std::vector<FoundSongFile> every = finder.findEvery(code, facts);
         // A copy is told from the used file itself by device and inode: its
         // files are looked at only when a song has them in several folders.
