@@ -82,11 +82,19 @@ struct RecordLine {
     bool sized = false;  // written by a version that records size and mtime
     qint64 size = 0;
     timespec mtime{};
+    bool link = false;  // a link was moved; unsaid before the sixth field
 };
+
+constexpr char kFileKind[] = "file";
+constexpr char kLinkKind[] = "link";
 
 std::string mtimeText(const timespec& t) {
     std::string nanos = std::to_string(t.tv_nsec);
     return std::to_string(t.tv_sec) + '.' + std::string(9 - nanos.size(), '0') + nanos;
+}
+
+const char* kindText(const struct stat& st) {
+    return S_ISLNK(st.st_mode) ? kLinkKind : kFileKind;
 }
 
 // Digits only, and a value a qint64 holds: nineteen nines do not fit, and
@@ -126,13 +134,20 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 // One line as a move writes it; nothing for a line cut short or glued to the
 // next (rule 7).
 std::optional<RecordLine> parseLine(const std::vector<std::string>& fields) {
-    if ((fields.size() != 3 && fields.size() != 5) || !isTimeText(fields[2])) {
+    if ((fields.size() != 3 && fields.size() != 5 && fields.size() != 6) ||
+        !isTimeText(fields[2])) {
         return std::nullopt;
     }
     RecordLine line;
     line.original = files::unescape(fields[0]);
     line.relative = files::unescape(fields[1]);
-    if (fields.size() == 5) {
+    if (fields.size() == 6) {
+        if (fields[5] != kFileKind && fields[5] != kLinkKind) {
+            return std::nullopt;
+        }
+        line.link = fields[5] == kLinkKind;
+    }
+    if (fields.size() >= 5) {
         const size_t dot = fields[4].find('.');
         if (dot == std::string::npos || dot + 10 != fields[4].size()) {
             return std::nullopt;
@@ -183,8 +198,12 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination,
         if (!whole) {
             end = text.size();
         }
-        const std::string line = text.substr(start, end - start);
+        std::string line = text.substr(start, end - start);
         start = end + 1;
+        // A Windows editor or a Samba client ends lines with "\r\n".
+        if (whole && line.ends_with('\r')) {
+            line.pop_back();
+        }
         ++number;
         if (line.empty()) {
             continue;
@@ -236,6 +255,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     const std::string keptName = kept.back();
     kept.pop_back();
     const files::Fd keptFolder = files::openFolderChain(folder, kept, false, 0);
+    const int keptError = errno;
     struct stat keptStat {};
     const bool keptThere = keptFolder.valid() && ::fstatat(keptFolder.get(), keptName.c_str(),
                                                            &keptStat, AT_SYMLINK_NOFOLLOW) == 0;
@@ -247,6 +267,11 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     const bool originalThere = back.valid() && ::fstatat(back.get(), originalName.c_str(),
                                                          &originalStat, AT_SYMLINK_NOFOLLOW) == 0;
 
+    if (!keptFolder.valid() && (keptError == ELOOP || keptError == ENOTDIR)) {
+        // Rule 1: a link where the mirror of the song's folder should be.
+        song.reason = texts::kKeptPathHasLinks;
+        return song;
+    }
     if (!keptThere) {
         if (originalThere) {
             song.result = RestoredSong::Result::AlreadyInPlace;
@@ -262,8 +287,18 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         song.reason = checked.refusal;
         return song;
     }
-    if (line.sized &&
-        (checked.entry.st_size != line.size || checked.entry.st_mtim.tv_sec != line.mtime.tv_sec ||
+    // Rule 8: a line without size and mtime cannot tell a whole copy from
+    // one cut short by the versions that wrote such lines.
+    if (!line.sized) {
+        song.reason = texts::kRecordLineUnchecked;
+        return song;
+    }
+    // Rule 2: a link comes back only where the line says a link was moved.
+    if (S_ISLNK(checked.entry.st_mode) != line.link) {
+        song.reason = texts::kKeptKindDiffers;
+        return song;
+    }
+    if ((checked.entry.st_size != line.size || checked.entry.st_mtim.tv_sec != line.mtime.tv_sec ||
          checked.entry.st_mtim.tv_nsec != line.mtime.tv_nsec)) {
         song.reason = texts::kKeptFileChanged;
         return song;
@@ -412,7 +447,7 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     // One file system: the line is on disk before the rename (rule 7).
     const std::string line = files::escapeField(original) + '\t' + files::escapeField(relative) +
                              '\t' + nowText() + '\t' + std::to_string(st.st_size) + '\t' +
-                             mtimeText(st.st_mtim) + '\n';
+                             mtimeText(st.st_mtim) + '\t' + kindText(st) + '\n';
     bool recorded = false;
     int error = 0;
     const files::MoveResult result = files::moveFileAt(
@@ -468,7 +503,8 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
         }
         lines += files::escapeField(batch[i].original) + '\t' +
                  files::escapeField(batch[i].relative) + '\t' + nowText() + '\t' +
-                 std::to_string(copy.source.st_size) + '\t' + mtimeText(copy.source.st_mtim) + '\n';
+                 std::to_string(copy.source.st_size) + '\t' + mtimeText(copy.source.st_mtim) +
+                 '\t' + kindText(copy.source) + '\n';
     }
     // Rule 7: the names and their record lines reach the disk together,
     // before any original goes.
@@ -510,14 +546,16 @@ RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport&
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error, true));
     }
-    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, report);
     RestoreCounts counts;
+    const auto count = [&](const RestoredSong& song) {
+        counts.add(song);
+        report(song);
+    };
+    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, count);
     // Latest first: a song moved, restored and moved again comes back from
     // its last place, and the earlier line then finds it in place.
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        const RestoredSong song = restoreOne(folder.get(), destination, *line);
-        counts.add(song);
-        report(song);
+        count(restoreOne(folder.get(), destination, *line));
     }
     return counts;
 }
