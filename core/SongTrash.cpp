@@ -601,7 +601,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         RestoredSong broken;
         broken.brokenRecord = true;
         broken.reason =
-            texts::kTrashInfoTooLarge.arg(QFile::decodeName(QByteArray::fromStdString(info)));
+            texts::kTrashInfoTooLarge.arg(fileNameText(QByteArray::fromStdString(info)));
         count(broken);
     }
     std::set<size_t> done;
