@@ -324,7 +324,8 @@ int runSongDisk(const Invocation& invocation) {
         TypedCandidateRows rows(query, progress);
         look = lookOverSongDisk(
             rows, finder,
-            invocation.command == Command::Survey ? surveyThresholds() : std::vector<int>{});
+            invocation.command == Command::Survey ? surveyThresholds() : std::vector<int>{},
+            invocation.command != Command::Orphans);
     }
 
     ListedSongFiles listed;

@@ -106,7 +106,7 @@ const std::vector<int>& surveyThresholds() {
 }
 
 SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
-                              const std::vector<int>& thresholds) {
+                              const std::vector<int>& thresholds, bool withCopies) {
     finder.readWholeFolders();
     SongDiskLook look;
     std::unordered_map<FileId, ListedFile, FileIdHash> listed;
@@ -134,7 +134,7 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
         std::vector<FoundSongFile> every = finder.findEvery(code, facts);
         // A copy is told from the used file itself by device and inode: its
         // files are looked at only when a song has them in several folders.
-        if (every.size() > 1 && facts == FileFacts::Presence) {
+        if (withCopies && every.size() > 1 && facts == FileFacts::Presence) {
             every = finder.findEvery(code, FileFacts::SizeAndId);
         }
         if (every.empty()) {
@@ -150,7 +150,7 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
         }
         // A later folder that is the first one under another path (a link, a
         // bind mount) holds the used file itself, which is no copy.
-        for (std::size_t i = 1; i < every.size(); ++i) {
+        for (std::size_t i = 1; withCopies && i < every.size(); ++i) {
             if (every[i].id != used.id && copiesSeen.insert(every[i].id).second) {
                 look.copies.push_back({code, finder.songFilePathIn(every[i].folder, code),
                                        finder.songFilePathIn(used.folder, code), every[i].size,
