@@ -48,11 +48,13 @@ struct Options {
     QCommandLineOption trash{u"trash"_s};
     QCommandLineOption free{u"free"_s, QString(), u"SIZE"_s};
     QCommandLineOption json{u"json"_s};
+    QCommandLineOption likeMode{u"like-mode"_s, QString(), u"89|92"_s};
     QCommandLineOption nameEncoding{u"name-encoding"_s, QString(), u"ENC"_s};
 
     QList<const QCommandLineOption*> all() const {
-        return {&help,   &version, &folder, &count,  &limit, &before, &code, &name,
-                &singer, &showSql, &yes,    &moveTo, &trash, &free,   &json, &nameEncoding};
+        return {&help,  &version, &folder, &count,    &limit,       &before,
+                &code,  &name,    &singer, &showSql,  &yes,         &moveTo,
+                &trash, &free,    &json,   &likeMode, &nameEncoding};
     }
     // Those each command takes; restore takes --folder only with --trash.
     QList<const QCommandLineOption*> accepted(Command command) const {
@@ -77,6 +79,8 @@ struct Options {
                 return {&folder, &json};
             case Command::Restore:
                 return {&folder, &trash};
+            case Command::Sql:
+                return {&likeMode};
             default:
                 return {};
         }
@@ -340,6 +344,16 @@ Invocation parseSql(const Arguments& arguments) {
     }
     refuseWordsFrom(arguments, 3);
     invocation.sql = arguments.words.at(2);
+    if (arguments.isSet(arguments.options.likeMode)) {
+        const QString mode = arguments.value(arguments.options.likeMode);
+        if (mode == u"89"_s) {
+            invocation.likeMode = data::LikeMode::Ansi89;
+        } else if (mode == u"92"_s) {
+            invocation.likeMode = data::LikeMode::Ansi92;
+        } else {
+            refuse(texts::kCliBadLikeMode.arg(mode));
+        }
+    }
     return invocation;
 }
 

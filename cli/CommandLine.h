@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "core/SongQuery.h"
+#include "data/query/Like.h"
 
 namespace vaskord::cli {
 
@@ -25,6 +27,8 @@ struct Invocation {
 
     QString library;  // sql only; find and delete carry it in input
     QString sql;
+    // sql --like-mode: the wildcards LIKE reads; none given, as the file says.
+    std::optional<data::LikeMode> likeMode;
     QueryInput input;
     bool showSql = false;
     bool confirmed = false;  // --yes

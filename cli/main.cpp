@@ -96,6 +96,7 @@ int runSql(const Invocation& invocation) {
     data::Query query;
     query.setConnection(&sysset.conDB);
     query.setSql(invocation.sql);
+    query.setLikeMode(invocation.likeMode);
     query.open();
     // Rows gather in one buffer that leaves in large writes.
     constexpr std::size_t kWriteAt = std::size_t(256) << 10;
@@ -110,6 +111,20 @@ int runSql(const Invocation& invocation) {
         }
     }
     writeOut(out);
+    // A pattern of the other mode's wildcards that matched nothing was most
+    // likely written for that mode: say so, and how to ask for it.
+    const bool ansi89 = query.likeModeUsed() == data::LikeMode::Ansi89;
+    const QString otherWildcards = ansi89 ? u"%_"_s : u"*?#"_s;
+    for (const QString& pattern : query.unmatchedOtherModePatterns()) {
+        QStringList held;
+        for (const QChar c : otherWildcards) {
+            if (pattern.contains(c)) {
+                held << QString(c);
+            }
+        }
+        writeErr(texts::kCliLikeOtherMode.arg(pattern, ansi89 ? u"89"_s : u"92"_s,
+                                              ansi89 ? u"92"_s : u"89"_s, held.join(u' ')));
+    }
     return kExitDone;
 }
 

@@ -277,6 +277,28 @@ INSTANTIATE_TEST_SUITE_P(Cli, SqlRows,
                                            SqlCase{"demo", "songs-demo.mdb", "songs-demo.tsv"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The edge library says nothing of its query mode, so LIKE reads ANSI-89
+// wildcards unless told: a % pattern matches nothing and the run says why,
+// on standard error; --like-mode 92 reads it as the window does.
+TEST(SqlLikeMode, AFileLeftAtTheDefaultReadsAnsi89AndHintsAtTheOther) {
+    const QString library = QStringLiteral(VASKORD_FIXTURES "/songs-edge.mdb");
+    const QString sql = u"select S_Code from Ok_Song where S_Code like '1300%'"_s;
+    const CliRun plain = runCli({u"sql"_s, library, sql});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_TRUE(plain.lines.isEmpty());
+    EXPECT_EQ(plain.errLines,
+              QStringList{u"提示：LIKE 模式 '1300%' 没有匹配任何值。它按 ANSI-89 读取，其中的 % 是 "
+                          "ANSI-92 的通配符；若要按 ANSI-92 读取，请加上 --like-mode 92。"_s});
+    const CliRun asked = runCli({u"sql"_s, library, sql, u"--like-mode"_s, u"92"_s});
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_EQ(asked.lines.size(), 8);  // 13000 to 13008 but 13003, "13002 " among them
+    EXPECT_TRUE(asked.errLines.isEmpty());
+    const CliRun star =
+        runCli({u"sql"_s, library, u"select S_Code from Ok_Song where S_Code like '1300*'"_s});
+    EXPECT_EQ(star.lines.size(), 8);
+    EXPECT_TRUE(star.errLines.isEmpty());
+}
+
 struct FailureCase {
     const char* name;
     QStringList arguments;

@@ -656,6 +656,28 @@ TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
     EXPECT_EQ(contentOf(song()), kSong);
 }
 
+// A run killed mid-write leaves its last line without a line end, and the
+// part written can look whole (a size cut short is still digits): only a
+// line end vouches for a line.
+TEST_F(MoveTree, LastLineWithoutALineEndIsBroken) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+    }
+    const QString recordPath = keep() + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName), contentOf(recordPath).chopped(1));
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].brokenRecord);
+    EXPECT_EQ(counts.restored, 0);
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+}
+
 // A Windows editor or a Samba client saves the record with "\r\n": every
 // line, the undone marks too, still reads as written.
 TEST_F(MoveTree, RecordSavedWithCrLfLineEndsIsReadWhole) {
@@ -781,7 +803,7 @@ TEST_F(MoveTree, FifoInTheKeepingFoldersWayIsRefusedAtOnce) {
 
 // --- across file systems: the original goes last ---------------------------------
 
-enum class Change { Appended, RewrittenSameSize, ModeChanged, Replaced };
+enum class Change { Appended, RewrittenSameSize, ModeChanged, Replaced, RewrittenAsALinkWent };
 
 struct ChangeCase {
     const char* name;
@@ -831,6 +853,23 @@ TEST_P(ChangedDuringCopy, KeepsTheOriginal) {
             ASSERT_TRUE(QFile::remove(song()));
             t.file(u"歌曲 一/10023.mpg"_s, kSong);
             break;
+        case Change::RewrittenAsALinkWent: {
+            // Written with its mtime put back, and another name of it gone:
+            // only the bytes tell this from a hard link moved before it.
+            const QByteArray other = QFile::encodeName(song(u"10024.mpg"_s));
+            ASSERT_EQ(::link(QFile::encodeName(song()).constData(), other.constData()), 0);
+            ::usleep(10 * 1000);
+            QFile f(song());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(kSong.size() - 1);
+            f.write("X");
+            f.close();
+            expected[kSong.size() - 1] = 'X';
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(song()).constData(), times, 0), 0);
+            ASSERT_EQ(::unlink(other.constData()), 0);
+            break;
+        }
     }
     const std::vector<vaskord::SongDisposal::Settled> settled = mover.settle(true);
     ::close(fd);
@@ -853,8 +892,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringCopy,
                          testing::Values(ChangeCase{"Appended", Change::Appended},
                                          ChangeCase{"RewrittenSameSize", Change::RewrittenSameSize},
                                          ChangeCase{"ModeChanged", Change::ModeChanged},
-                                         ChangeCase{"Replaced", Change::Replaced}),
+                                         ChangeCase{"Replaced", Change::Replaced},
+                                         ChangeCase{"RewrittenAsALinkWent",
+                                                    Change::RewrittenAsALinkWent}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Two names of one song (hard links) moved across disks in one batch: the
+// first one's unlink changes the second's link count and ctime, not its bytes,
+// so the second goes too.
+TEST_F(MoveTree, HardLinksOfOneSongBothMoveAcrossDisks) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    ASSERT_EQ(::link(QFile::encodeName(song()).constData(),
+                     QFile::encodeName(song(u"10024.mpg"_s)).constData()),
+              0);
+    t.folder(u"保存"_s);
+    ScratchMount mount;
+    if (!mountAtKeptFolder(mount, 4 << 20, false)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    vaskord::SongMover mover(keep());
+    const int fd = ::open(QFile::encodeName(songs()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (const char* name : {"10023.mpg", "10024.mpg"}) {
+        ASSERT_EQ(mover.disposeInBatch(fd, name, statOf(song())), vaskord::Disposal::Pending);
+    }
+    const std::vector<vaskord::SongDisposal::Settled> settled = mover.settle(true);
+    ::close(fd);
+    ASSERT_EQ(settled.size(), 2u);
+    for (const vaskord::SongDisposal::Settled& one : settled) {
+        EXPECT_EQ(one.outcome, vaskord::Disposal::Done) << qPrintable(one.reason);
+    }
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+    EXPECT_EQ(contentOf(keptSong(u"10024.mpg"_s)), kSong);
+    EXPECT_FALSE(t.holds(u"歌曲 一/10023.mpg"_s));
+    EXPECT_FALSE(t.holds(u"歌曲 一/10024.mpg"_s));
+}
 
 // A kill in the middle of a copy to another file system: nothing under the
 // song's name in the keeping folder but a whole song, the original whole, the
