@@ -3,15 +3,20 @@
 
 #include "cli/CommandLine.h"
 
+#include <unistd.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLocale>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "base/DateText.h"
+#include "base/FileNames.h"
 #include "core/FileSizes.h"
 #include "core/Texts.h"
 
@@ -44,13 +49,19 @@ struct Options {
     QCommandLineOption free{u"free"_s, QString(), u"SIZE"_s};
     QCommandLineOption json{u"json"_s};
     QCommandLineOption likeMode{u"like-mode"_s, QString(), u"89|92"_s};
+    QCommandLineOption nameEncoding{u"name-encoding"_s, QString(), u"ENC"_s};
 
     QList<const QCommandLineOption*> all() const {
-        return {&help,   &version, &folder, &count,  &limit, &before, &code, &name,
-                &singer, &showSql, &yes,    &moveTo, &trash, &free,   &json, &likeMode};
+        return {&help,  &version, &folder, &count,    &limit,       &before,
+                &code,  &name,    &singer, &showSql,  &yes,         &moveTo,
+                &trash, &free,    &json,   &likeMode, &nameEncoding};
     }
     // Those each command takes; restore takes --folder only with --trash.
     QList<const QCommandLineOption*> accepted(Command command) const {
+        // Every command that names files shows them in the name encoding.
+        return command == Command::Sql ? ownOptions(command) : ownOptions(command) << &nameEncoding;
+    }
+    QList<const QCommandLineOption*> ownOptions(Command command) const {
         const QList<const QCommandLineOption*> criteria = {&folder, &count,  &before, &code,
                                                            &name,   &singer, &showSql};
         const QList<const QCommandLineOption*> setAside = {&folder, &yes, &moveTo, &trash};
@@ -165,7 +176,12 @@ struct Arguments {
 // stays for the kernel to resolve, since "L/../songs" is not "songs" when L
 // is a link.
 QString fullPath(const QString& path) {
-    return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    if (path.startsWith(u'/')) {
+        return path;
+    }
+    // The working folder's bytes as they are: its name may be no UTF-8.
+    const std::unique_ptr<char, decltype(&std::free)> working(::getcwd(nullptr, 0), &std::free);
+    return (working ? fileNameText(working.get()) : QDir::currentPath()) + u'/' + path;
 }
 
 void refuseWordsFrom(const Arguments& arguments, qsizetype first) {
@@ -489,7 +505,14 @@ Invocation parseCommandLine(const QStringList& arguments) {
         }
     }
     try {
-        return entry->parse(given);
+        Invocation parsed = entry->parse(given);
+        if (given.isSet(options.nameEncoding)) {
+            parsed.nameEncoding = given.value(options.nameEncoding).toLatin1();
+            if (!isNameEncoding(parsed.nameEncoding)) {
+                refuse(texts::kCliUnknownNameEncoding.arg(given.value(options.nameEncoding)));
+            }
+        }
+        return parsed;
     } catch (const Refused& refused) {
         return usage(refused.text);
     }

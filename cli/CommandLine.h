@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -41,6 +42,8 @@ struct Invocation {
 
     qint64 freeBytes = -1;  // find, delete --free: list until the files hold this much
     bool json = false;      // survey --json
+    // --name-encoding: what names that are no UTF-8 are shown in; empty: the default.
+    QByteArray nameEncoding;
 };
 
 Invocation parseCommandLine(const QStringList& arguments);

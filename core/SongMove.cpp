@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
@@ -283,7 +283,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
                         std::set<std::pair<dev_t, ino_t>>& swept) {
     RestoredSong song;
     song.original = line.original;
-    song.keptAt = QFile::encodeName(destination).toStdString() + '/' + line.relative;
+    song.keptAt = fileNameBytes(destination).toStdString() + '/' + line.relative;
     // Rule 8: only the path a move of ours gives a file is a place to take
     // it from, and only an absolute song path a place to put it.
     if (QString refusal = rules::originalPathRefusal(line.original); !refusal.isEmpty()) {
@@ -373,7 +373,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
 }  // namespace
 
 SongMover::SongMover(const QString& destination) : m_destination(destination) {
-    m_folder = files::openFolder(QFile::encodeName(destination).toStdString());
+    m_folder = files::openFolder(fileNameBytes(destination).toStdString());
     if (!m_folder.valid()) {
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error));
@@ -463,7 +463,7 @@ void SongMover::recordUndone(const std::string& original, const std::string& rel
 
 QString SongMover::clashText(const std::string& relative) const {
     return texts::kKeepingFolderHasSameName.arg(
-        m_destination + u'/' + QFile::decodeName(QByteArray::fromStdString(relative)));
+        m_destination + u'/' + fileNameText(QByteArray::fromStdString(relative)));
 }
 
 void SongMover::sweep(int folder) {
@@ -628,7 +628,7 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
 }
 
 RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport& report) {
-    const files::Fd folder = files::openFolder(QFile::encodeName(destination).toStdString());
+    const files::Fd folder = files::openFolder(fileNameBytes(destination).toStdString());
     if (!folder.valid()) {
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error, true));

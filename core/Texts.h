@@ -187,6 +187,8 @@ inline const QString kCliNoCommand = QStringLiteral("缺少命令：应为 %1 �
 inline const QString kCliUnknownCommand = QStringLiteral("未知的命令 %1：应为 %2 之一。");
 inline const QString kCliCommandSeparator = QStringLiteral("、");
 inline const QString kCliUnknownOption = QStringLiteral("未知的选项：%1");
+inline const QString kCliUnknownNameEncoding = QStringLiteral(
+    "不认识的文件名编码：%1；请给出 'iconv -l' 列出的编码名，如 'GBK'、'GB18030'、'BIG5'。");
 inline const QString kCliMissingValue = QStringLiteral("选项 %1 缺少取值。");
 inline const QString kCliValueOnSwitch = QStringLiteral("选项 %1 不带取值。");
 // %1: the toolkit's own words for a command line it cannot read.
@@ -329,6 +331,9 @@ inline const QString kCliHelp = QStringLiteral(R"(用法：
   --folder 文件夹  歌曲文件夹，可给出多次，按给出的顺序查找
   --yes            确认删除或移走（用于 delete、orphans、copies）
   --json           survey 以 JSON Lines 输出
+  --name-encoding 编码
+                   文件名不是 UTF-8 时按该编码显示（默认 GBK，可用 'iconv -l' 中的名称）；
+                   JSON 中另有 path_bytes 等键，以 %XX 写出原样的字节
   -h, --help       显示本帮助
   -v, --version    显示版本号
 
