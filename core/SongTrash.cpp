@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -22,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
 #include "core/SongFiles.h"
@@ -75,17 +75,16 @@ QString homeTrashDevice(const HomeTrash& home, dev_t* device) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
             if (barred && S_ISDIR(st.st_mode)) {
-                return texts::homeTrashUnreachable(QFile::decodeName(path.c_str()),
+                return texts::homeTrashUnreachable(fileNameText(path.c_str()),
                                                    st.st_uid != ::getuid());
             }
             *device = st.st_dev;
-            return S_ISDIR(st.st_mode)
-                       ? QString()
-                       : texts::kHomeMissing.arg(QFile::decodeName(home.base.c_str()));
+            return S_ISDIR(st.st_mode) ? QString()
+                                       : texts::kHomeMissing.arg(fileNameText(home.base.c_str()));
         }
         barred = barred || errno == EACCES;
         if ((errno != ENOENT && errno != EACCES) || path.size() <= home.base.size()) {
-            return texts::kHomeMissing.arg(QFile::decodeName(home.base.c_str()));
+            return texts::kHomeMissing.arg(fileNameText(home.base.c_str()));
         }
         path = files::splitPath(path).first;
     }
@@ -216,10 +215,10 @@ QString notTrashedText(int folderFd, const std::string& folder, const TrashFolde
             return ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
         };
         if (!writable(folderFd) || writable(trash.files.get())) {
-            return texts::kSongFolderForbidsTaking.arg(QFile::decodeName(folder.c_str()));
+            return texts::kSongFolderForbidsTaking.arg(fileNameText(folder.c_str()));
         }
     }
-    return texts::kNotTrashed.arg(QFile::decodeName(trash.path.c_str()), systemErrorText(error));
+    return texts::kNotTrashed.arg(fileNameText(trash.path.c_str()), systemErrorText(error));
 }
 
 }  // namespace
@@ -247,14 +246,14 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
     }
     if (homeDevice == st.st_dev) {
         if (const int error = makeHomeTrash(home); error != 0) {
-            return refuse(texts::kTrashUnmade.arg(QFile::decodeName(m_homeTrash.c_str()),
-                                                  systemErrorText(error)));
+            return refuse(
+                texts::kTrashUnmade.arg(fileNameText(m_homeTrash.c_str()), systemErrorText(error)));
         }
         const files::Fd homeFd = files::openFolder(m_homeTrash);
         struct stat homeStat {};
         if (!homeFd.valid() || ::fstat(homeFd.get(), &homeStat) != 0 ||
             homeStat.st_dev != st.st_dev || !openParts(trash, homeFd.get(), true)) {
-            return refuse(texts::kTrashUnusable.arg(QFile::decodeName(m_homeTrash.c_str())));
+            return refuse(texts::kTrashUnusable.arg(fileNameText(m_homeTrash.c_str())));
         }
         trash.path = m_homeTrash;
         recorded = canonical;
@@ -273,7 +272,7 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
             trashFd.reset();
         }
         if (!trashFd.valid()) {
-            return refuse(texts::fileSystemTrashUnusable(QFile::decodeName(top.c_str()), error));
+            return refuse(texts::fileSystemTrashUnusable(fileNameText(top.c_str()), error));
         }
         // Within $topdir the path is relative, so the trash stays right
         // wherever the file system is mounted next time.
@@ -400,7 +399,7 @@ std::string existingRealPath(std::string path) {
 }
 
 QString trashUnreadable(const std::string& path, int error) {
-    return texts::kTrashUnreadable.arg(QFile::decodeName(QByteArray::fromStdString(path)),
+    return texts::kTrashUnreadable.arg(fileNameText(QByteArray::fromStdString(path)),
                                        systemErrorText(error));
 }
 
@@ -533,7 +532,7 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes,
 // file itself is in the trash).
 std::pair<std::string, std::string> asRecorded(const QString& path) {
     const std::string absolute =
-        QFile::encodeName(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
+        fileNameBytes(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
             .toStdString();
     const auto [folder, name] = files::splitPath(absolute);
     char resolved[PATH_MAX];
@@ -599,7 +598,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
     std::vector<std::string> scope;   // folders as info files hold paths
     std::vector<std::string> places;  // where the trashes are looked for
     for (const QString& folder : folders) {
-        const std::string real = existingRealPath(QFile::encodeName(folder).toStdString());
+        const std::string real = existingRealPath(fileNameBytes(folder).toStdString());
         if (!real.empty()) {
             scope.push_back(real == "/" ? real : real + '/');
             places.push_back(real);
@@ -640,7 +639,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         RestoredSong broken;
         broken.brokenRecord = true;
         broken.reason =
-            texts::kTrashInfoTooLarge.arg(QFile::decodeName(QByteArray::fromStdString(info)));
+            texts::kTrashInfoTooLarge.arg(fileNameText(QByteArray::fromStdString(info)));
         count(broken);
     }
     std::set<size_t> done;
