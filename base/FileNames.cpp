@@ -114,8 +114,14 @@ QString readableRuns(QByteArrayView part) {
         }
         if (end > i) {
             const QByteArrayView run = part.sliced(i, end - i);
-            const QString decoded = decodedFrom(g_nameEncoding, run);
-            shown += decoded.isEmpty() ? QString(run.size(), QChar::ReplacementCharacter) : decoded;
+            QString decoded = decodedFrom(g_nameEncoding, run);
+            if (decoded.isEmpty()) {
+                for (const char c : run) {
+                    decoded += static_cast<unsigned char>(c) < 0x80 ? QChar(c)
+                                                                    : QChar::ReplacementCharacter;
+                }
+            }
+            shown += decoded;
             i = end;
             continue;
         }

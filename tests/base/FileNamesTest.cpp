@@ -49,6 +49,7 @@ const NameCase kNameCases[] = {
     {"GbkAsciiTrail", "/srv/\x81\x40/x", u"/srv/丂/x"_s, u"/srv/%81@/x"_s},
     {"GbkFolderUtf8File", "/\xb8\xe8/\xe6\xad\x8c.mpg", u"/歌/歌.mpg"_s, u"/%B8%E8/歌.mpg"_s},
     {"InvalidEverywhere", "/srv/\xff/a\xff", u"/srv/\uFFFD/a\uFFFD"_s, u"/srv/%FF/a%FF"_s},
+    {"InvalidBeforeAscii", "/srv/\xff@a", u"/srv/\uFFFD@a"_s, u"/srv/%FF@a"_s},
     // No UTF-8, though each looks like it: carried as bytes all the same.
     {"Overlong", "/\xc0\xaf", {}, u"/%C0%AF"_s},
     {"EncodedSurrogate", "/\xed\xa0\x80", {}, u"/%ED%A0%80"_s},
