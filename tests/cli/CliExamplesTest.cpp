@@ -56,7 +56,7 @@ QList<Example> manExamples() {
     bool inExample = false;
     bool continues = false;
     for (QString line : pageLines(u"packaging/vaskord-cli.1"_s)) {
-        line.replace(u"\\-"_s, u"-"_s);
+        line.replace(u"\\-"_s, u"-"_s).replace(u"\\(aq"_s, u"'"_s);
         if (line.startsWith(u".fi"_s) || line.startsWith(u".nf"_s)) {
             inExample = false;
             continues = false;
@@ -131,7 +131,7 @@ QRegularExpression outputForms() {
           texts::kMovingSummary, texts::kTrashingSummary, texts::kFreedTotal, texts::kMovedTotal,
           texts::kTrashedTotal, texts::kRestoreSummary, texts::kOrphansSummary,
           texts::kMissingSummary, texts::kCopiesSummary, texts::kCliSetAsideOnly,
-          texts::kCliSeeHelp, texts::kMoveRecordLineBroken}) {
+          texts::kCliSeeHelp, texts::kMoveRecordLineBroken, texts::kCliLikeOtherMode}) {
         forms << formOf(text);
     }
     for (const QString& refusal :

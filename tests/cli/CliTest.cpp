@@ -743,7 +743,7 @@ protected:
 TEST_F(WindowsNames, FoundShownDecodedAndCarriedAsBytesInJson) {
     const CliRun found = runShell(run("find", "--code 10023"));
     ASSERT_EQ(found.exitCode, 0) << qPrintable(found.errLines.join(u'\n'));
-    ASSERT_EQ(found.lines.size(), 2);  // the library lists 10023 twice
+    ASSERT_EQ(found.lines.size(), 1);  // two rows of 10023, one file: one line
     const QJsonObject song = parseLine(found.lines[0]);
     EXPECT_EQ(song.value(u"path"_s).toString(), shown(u"10023.mpg"_s));
     EXPECT_EQ(song.value(u"path_bytes"_s).toString(), escaped(u"10023.mpg"_s));
@@ -757,7 +757,7 @@ TEST_F(WindowsNames, FoundShownDecodedAndCarriedAsBytesInJson) {
 
     // Another name encoding shows other characters; the bytes stay the same.
     const CliRun big5 = runShell(run("find", "--code 10023 --name-encoding BIG5"));
-    ASSERT_EQ(big5.lines.size(), 2);
+    ASSERT_EQ(big5.lines.size(), 1);
     EXPECT_NE(parseLine(big5.lines[0]).value(u"path"_s).toString(), shown(u"10023.mpg"_s));
     EXPECT_EQ(parseLine(big5.lines[0]).value(u"path_bytes"_s).toString(), escaped(u"10023.mpg"_s));
     const CliRun unknown = runShell(run("find", "--name-encoding NO-SUCH"));
