@@ -16,7 +16,10 @@ namespace vaskord::data {
 // columns) tests the condition on the raw fields and sorts on codes made
 // while scanning; every other statement goes through the general plan of
 // SelectRunner.h. Throws DatabaseError.
+// `environment`: the parameters' values and what the statement's saved
+// queries keep; none for a statement without either.
 std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& database,
-                                         const QString& sql);
+                                         const QString& sql,
+                                         std::shared_ptr<struct QueryEnvironment> environment = {});
 
 }  // namespace vaskord::data
