@@ -43,10 +43,11 @@ struct Options {
     QCommandLineOption trash{u"trash"_s};
     QCommandLineOption free{u"free"_s, QString(), u"SIZE"_s};
     QCommandLineOption json{u"json"_s};
+    QCommandLineOption param{u"param"_s, QString(), u"NAME=VALUE"_s};
 
     QList<const QCommandLineOption*> all() const {
         return {&help,   &version, &folder, &count,  &limit, &before, &code, &name,
-                &singer, &showSql, &yes,    &moveTo, &trash, &free,   &json};
+                &singer, &showSql, &yes,    &moveTo, &trash, &free,   &json, &param};
     }
     // Those each command takes; restore takes --folder only with --trash.
     QList<const QCommandLineOption*> accepted(Command command) const {
@@ -67,6 +68,8 @@ struct Options {
                 return {&folder, &json};
             case Command::Restore:
                 return {&folder, &trash};
+            case Command::Sql:
+                return {&param};
             default:
                 return {};
         }
@@ -325,6 +328,21 @@ Invocation parseSql(const Arguments& arguments) {
     }
     refuseWordsFrom(arguments, 3);
     invocation.sql = arguments.words.at(2);
+    for (const QString& given : arguments.parser.values(arguments.options.param)) {
+        const qsizetype equals = given.indexOf(u'=');
+        if (equals <= 0) {
+            refuse(texts::kCliBadParam.arg(given));
+        }
+        invocation.parameters.append({given.left(equals), given.mid(equals + 1)});
+    }
+    return invocation;
+}
+
+Invocation parseQueries(const Arguments& arguments) {
+    Invocation invocation;
+    invocation.command = Command::Queries;
+    invocation.library = libraryWord(arguments);
+    refuseWordsFrom(arguments, 2);
     return invocation;
 }
 
@@ -415,6 +433,7 @@ struct CommandEntry {
 
 const QList<CommandEntry> kCommands = {
     {u"sql"_s, Command::Sql, parseSql},
+    {u"queries"_s, Command::Queries, parseQueries},
     {u"find"_s, Command::Find, parseFind},
     {u"delete"_s, Command::Delete, parseDelete},
     {u"restore"_s, Command::Restore, parseRestore},

@@ -184,6 +184,23 @@ inline const QString kCliNoSql =
 inline const QString kCliNoSongFolder =
     QStringLiteral("缺少歌曲文件夹：用 --folder 给出，可给出多次。");
 inline const QString kCliEmptySongFolder = QStringLiteral("歌曲文件夹（--folder）不能为空。");
+inline const QString kCliBadParam =
+    QStringLiteral("--param 的值 '%1' 不对：应为 名称=值，名称不能为空。");
+// vaskord-cli queries: each saved query's kind, as Access names it.
+inline const QString kCliQueryKindSelect = QStringLiteral("选择查询");
+inline const QString kCliQueryKindCrosstab = QStringLiteral("交叉表查询");
+inline const QString kCliQueryKindUnion = QStringLiteral("联合查询");
+inline const QString kCliQueryKindMakeTable = QStringLiteral("生成表查询");
+inline const QString kCliQueryKindAppend = QStringLiteral("追加查询");
+inline const QString kCliQueryKindUpdate = QStringLiteral("更新查询");
+inline const QString kCliQueryKindDelete = QStringLiteral("删除查询");
+inline const QString kCliQueryKindDefinition = QStringLiteral("数据定义查询");
+inline const QString kCliQueryKindPassThrough = QStringLiteral("传递查询");
+inline const QString kCliQueryKindUnknown = QStringLiteral("未知查询");
+inline const QString kCliQueryName = QStringLiteral("名称");
+inline const QString kCliQueryKind = QStringLiteral("类型");
+inline const QString kCliQueryRuns = QStringLiteral("可运行");
+inline const QString kCliQuerySql = QStringLiteral("SQL");
 inline const QString kCliEmptySongFile = QStringLiteral("歌曲文件的路径不能为空。");
 inline const QString kCliRestoreWhich =
     QStringLiteral("restore --trash 要给出歌曲文件或 --folder 歌曲文件夹，说明恢复哪些歌曲。");
@@ -250,7 +267,8 @@ inline const QString kCliSongsUnit = QStringLiteral("首");
 
 // vaskord-cli --help.
 inline const QString kCliHelp = QStringLiteral(R"(用法：
-  vaskord-cli sql 歌库文件 SQL语句
+  vaskord-cli sql 歌库文件 SQL语句 [--param 名称=值 ...]
+  vaskord-cli queries 歌库文件
   vaskord-cli find 歌库文件 --folder 歌曲文件夹 [--folder 歌曲文件夹 ...] [条件]
   vaskord-cli delete 歌库文件 --folder 歌曲文件夹 [--folder 歌曲文件夹 ...] [条件]
                      [--move-to 保存文件夹 | --trash] --yes
@@ -265,6 +283,11 @@ inline const QString kCliHelp = QStringLiteral(R"(用法：
 
 命令：
   sql     在歌库上执行一条 SELECT 语句，每行结果输出一个 JSON 对象（JSON Lines）。
+          FROM 中可用歌库中保存的选择查询、交叉表查询或联合查询的名称，如
+          select * from [月度统计]；语句中的参数（PARAMETERS 声明的，或方括号中
+          不是列名的名称）用 --param 名称=值 给出，可给出多次。
+  queries 列出歌库中保存的查询，每个一行 JSON：名称、类型、可运行和 SQL。
+          生成表、追加、更新、删除等操作查询只列出，从不运行。
   find    与窗口的“Q.查询”相同：列出符合条件且歌曲文件存在的歌曲，每首一行 JSON
           （含文件大小 size，单位为字节），最后在标准错误输出上写出统计和文件总大小。
   delete  先像 find 一样列出歌曲，再删除所列的全部歌曲文件，并写出删除统计和释放的空间。
@@ -300,6 +323,7 @@ inline const QString kCliHelp = QStringLiteral(R"(用法：
   --trash          把文件移入桌面回收站（freedesktop.org 回收站）
 
 其他选项：
+  --param 名称=值  sql 语句中参数的值
   --folder 文件夹  歌曲文件夹，可给出多次，按给出的顺序查找
   --yes            确认删除或移走（用于 delete、orphans、copies）
   --json           survey 以 JSON Lines 输出

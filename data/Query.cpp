@@ -4,7 +4,9 @@
 #include "data/Query.h"
 
 #include "data/Errors.h"
+#include "data/access/SavedQueries.h"
 #include "data/query/Executor.h"
+#include "data/query/Statements.h"
 
 namespace vaskord::data {
 
@@ -16,7 +18,30 @@ void Query::open() {
     if (m_connection == nullptr || !m_connection->isOpen()) {
         raise(QStringLiteral("数据库连接未打开，不能执行查询。"));
     }
-    m_result = executeSelect(m_connection->currentDatabase(), m_sql);
+    auto environment = std::make_shared<QueryEnvironment>();
+    for (const auto& [name, value] : m_parameters) {
+        environment->setParameter(name, value);
+    }
+    m_result = executeSelect(m_connection->currentDatabase(), m_sql, std::move(environment));
+}
+
+void Query::setParameter(const QString& name, const QString& value) {
+    m_parameters[name] = value;
+}
+
+std::vector<SavedQueryText> savedQueries(Connection& connection) {
+    if (!connection.isOpen()) {
+        raise(QStringLiteral("数据库连接未打开，不能读取保存的查询。"));
+    }
+    static const char* const kKinds[] = {"select", "make-table", "append",          "update",
+                                         "delete", "crosstab",   "data-definition", "pass-through",
+                                         "union",  "unknown"};
+    std::vector<SavedQueryText> out;
+    for (const SavedQuery& query : readSavedQueries(*connection.currentDatabase())) {
+        out.push_back({query.name, QString::fromLatin1(kKinds[int(query.kind)]),
+                       givesRows(query.kind), query.sql});
+    }
+    return out;
 }
 
 void Query::close() {

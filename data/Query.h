@@ -6,8 +6,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "data/Connection.h"
 #include "data/Value.h"
@@ -30,6 +32,10 @@ public:
 
     QString sql() const { return m_sql; }
     void setSql(const QString& sql) { m_sql = sql; }
+    // The value of a parameter the SQL declares (PARAMETERS) or names in
+    // brackets without a column of that name, as the operator types it;
+    // read as the declared type when the query opens. Any letter case.
+    void setParameter(const QString& name, const QString& value);
 
     // Parses and runs the SQL over the library as its file is now (see
     // Connection::currentDatabase). Throws DatabaseError (no connection,
@@ -63,7 +69,22 @@ private:
 
     Connection* m_connection = nullptr;
     QString m_sql;
+    std::map<QString, QString> m_parameters;
     std::unique_ptr<ResultSet> m_result;
 };
+
+// A query saved in the library file: name, kind, and its SQL as Access
+// shows it. Only select, crosstab and union queries give rows; the other
+// kinds change the file and are listed, never run.
+struct SavedQueryText {
+    QString name;
+    QString kind;  // select, crosstab, union, make-table, append, update, delete, ...
+    bool givesRows = false;
+    QString sql;
+};
+
+// The saved queries of the library the connection is open on, in the file's
+// order. Throws DatabaseError.
+std::vector<SavedQueryText> savedQueries(Connection& connection);
 
 }  // namespace vaskord::data

@@ -22,6 +22,7 @@
 
 #include "data/access/SavedQueries.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <map>
@@ -261,20 +262,21 @@ private:
                                         declared.join(QStringLiteral(", ")) + QStringLiteral(";\n");
     }
 
+    // DISTINCT or DISTINCTROW, then TOP: a query may have both.
     QString selectType() const {
         const qint64 f = flags();
+        QString out;
         if (f & kDistinct) {
-            return QStringLiteral("DISTINCT ");
-        }
-        if (f & kDistinctRow) {
-            return QStringLiteral("DISTINCTROW ");
+            out = QStringLiteral("DISTINCT ");
+        } else if (f & kDistinctRow) {
+            out = QStringLiteral("DISTINCTROW ");
         }
         if (f & kTop) {
             const Attribute* row = first(kFlagAttribute);
-            return QStringLiteral("TOP ") + row->name1.value_or(QString()) +
+            out += QStringLiteral("TOP ") + row->name1.value_or(QString()) +
                    ((f & kPercent) ? QStringLiteral(" PERCENT ") : QStringLiteral(" "));
         }
-        return {};
+        return out;
     }
 
     // Columns of a select: a crosstab's TRANSFORM and PIVOT rows are not.
@@ -431,7 +433,9 @@ private:
                               : id == QLatin1String("X7YZ_____2") ? 1
                                                                   : -1;
             if (which >= 0 && row->expression) {
-                parts[which] = row->expression->trimmed();
+                // Access keeps each part as typed, with its line ends.
+                static const QRegularExpression lineEnds(QStringLiteral("[ \\t]*[\\r\\n]+"));
+                parts[which] = row->expression->trimmed().replace(lineEnds, QStringLiteral("\n"));
             }
         }
         return parts[0] + QStringLiteral("\nUNION ") +

@@ -43,6 +43,13 @@ ExprType arithmeticType(SqlOp op, ExprType a, ExprType b) {
         return ExprType::Any;
     }
     const auto whole = [](ExprType t) { return t == ExprType::Whole || t == ExprType::Bool; };
+    // Currency with Currency or a whole number stays Currency, exact, as
+    // Access keeps it: a sum of prices then adds up to the cent.
+    const bool currency = (a == ExprType::Currency && (whole(b) || b == ExprType::Currency)) ||
+                          (b == ExprType::Currency && whole(a));
+    if (currency && (op == SqlOp::Add || op == SqlOp::Subtract || op == SqlOp::Multiply)) {
+        return ExprType::Currency;
+    }
     switch (op) {
         case SqlOp::Add:
             if (a == ExprType::Text && b == ExprType::Text) {
@@ -604,8 +611,7 @@ std::unique_ptr<BoundExpr> Binder::bindSubquery(const SqlExpr& expr, bool groupe
 
 namespace {
 
-// A parameter's value as given, read as its declared type; an undeclared
-// one is a number or a date when it reads as one, else text.
+// A parameter's value as given, read as its declared type.
 Value parameterValue(const QString& name, const QString& given, const QString& declared,
                      qsizetype position) {
     const QString type = declared.toUpper();
@@ -666,14 +672,8 @@ Value parameterValue(const QString& name, const QString& given, const QString& d
         }
         return refuse();
     }
-    const qint64 whole = given.trimmed().toLongLong(&ok);
-    if (ok) {
-        return whole;
-    }
-    const double number = given.trimmed().toDouble(&ok);
-    if (ok) {
-        return number;
-    }
+    // Undeclared: text, which Access reads as a number where it meets one;
+    // a date as the date it spells.
     if (const auto v = asDate()) {
         return *v;
     }
@@ -684,7 +684,8 @@ Value parameterValue(const QString& name, const QString& given, const QString& d
 
 // A name no source has: Yes, No, On and Off are Access's truth constants; a
 // parameter the statement declares, or any name written in brackets, is a
-// parameter whose value the caller gives; anything else is an unknown
+// parameter whose value the caller gives (typed as declared; undeclared, of
+// no type known before it runs); anything else is an unknown
 // column.
 std::unique_ptr<BoundExpr> Binder::bindUnknownName(const SqlExpr& expr) {
     const bool bracketed = expr.position < m_sql.size() && m_sql[expr.position] == u'[';
@@ -719,7 +720,8 @@ std::unique_ptr<BoundExpr> Binder::bindUnknownName(const SqlExpr& expr) {
     }
     Value value =
         parameterValue(name, *given, declared ? declared->type : QString(), expr.position);
-    auto bound = node(BoundExpr::Kind::Literal, expr, literalType(value));
+    auto bound =
+        node(BoundExpr::Kind::Literal, expr, declared ? literalType(value) : ExprType::Any);
     bound->literal = std::move(value);
     return bound;
 }

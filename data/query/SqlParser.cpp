@@ -407,10 +407,7 @@ std::unique_ptr<SqlFrom> SqlParser::parseSource() {
             auto node = std::make_unique<SqlFrom>();
             node->position = m_current.start;
             node->subquery = parseSubquery();
-            if (match(TokenKind::As) || m_current.kind == TokenKind::Identifier ||
-                m_current.kind == TokenKind::BracketedName) {
-                node->alias = parseName(QStringLiteral("别名"));
-            }
+            parseAlias(*node);
             return node;
         }
         open(m_current);
@@ -426,13 +423,18 @@ std::unique_ptr<SqlFrom> SqlParser::parseSource() {
     auto node = std::make_unique<SqlFrom>();
     node->position = m_current.start;
     node->table = parseName(QStringLiteral("表名"));
-    if (match(TokenKind::As)) {
-        node->alias = parseName(QStringLiteral("别名"));
-    } else if (m_current.kind == TokenKind::Identifier ||
-               m_current.kind == TokenKind::BracketedName) {
-        node->alias = parseName(QStringLiteral("别名"));
-    }
+    parseAlias(*node);
     return node;
+}
+
+// [AS] alias after a source. UNION and PIVOT, which Access does not
+// reserve as names, end the source instead.
+void SqlParser::parseAlias(SqlFrom& source) {
+    if (match(TokenKind::As) ||
+        (m_current.kind == TokenKind::Identifier && !atWord(u"UNION") && !atWord(u"PIVOT")) ||
+        m_current.kind == TokenKind::BracketedName) {
+        source.alias = parseName(QStringLiteral("别名"));
+    }
 }
 
 // A name, optionally qualified by the table ("Ok_Song.S_Code"); parseName

@@ -198,6 +198,7 @@ private:
     std::unique_ptr<SqlFrom> parseSources();
     std::unique_ptr<SqlFrom> parseJoined();
     std::unique_ptr<SqlFrom> parseSource();
+    void parseAlias(SqlFrom& source);
     // Precedence climbing: parses operators that bind at least as tightly as
     // `level` (see kBinaryLevels in the .cpp).
     std::unique_ptr<SqlExpr> parseExpression(int level = 0);
