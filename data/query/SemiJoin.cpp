@@ -143,12 +143,11 @@ std::shared_ptr<SemiJoin> planSemiJoin(const SqlExpr& expr, Binder& outer) {
         return nullptr;
     }
 
-    const std::size_t first = in ? 1 : 0;
     std::vector<std::pair<int, const Column*>> columns;
     for (auto& term : plan->residual) {
-        toSlots(*term, columns, first);
+        toSlots(*term, columns, 0);
     }
-    plan->stride = first + columns.size();
+    plan->stride = columns.size();
 
     // The subquery as it runs once: its keys, IN's item and the columns
     // the other terms read, over its FROM and the terms of its own rows.
@@ -190,11 +189,44 @@ std::shared_ptr<SemiJoin> planSemiJoin(const SqlExpr& expr, Binder& outer) {
         runGeneralSelect(outer.database(), outer.statement(), *once, nullptr, nullptr);
 
     const std::size_t keyCount = innerKeys.size();
-    std::unordered_set<std::u16string> seen;
+    const std::size_t stride = plan->stride;
+    const bool walk = !plan->residual.empty();
+    // Without other terms one entry answers for its key; with them, each
+    // set of the values they read is kept once per key (looked for among
+    // the latest few of the key, enough for the copies of one row).
+    constexpr int kDuplicateLook = 32;
+    const auto duplicate = [&](const SemiJoin::Chains& chains, const std::u16string& at,
+                               const std::vector<Value>& values) {
+        const std::uint32_t latest = chains.find(at);
+        if (latest == kNoRow) {
+            return false;
+        }
+        if (!walk) {
+            return true;
+        }
+        int looked = 0;
+        for (std::uint32_t e = latest; e != kNoRow && looked < kDuplicateLook;
+             e = chains.before(e), ++looked) {
+            const Value* kept = plan->entries.data() + std::size_t(e) * stride;
+            bool same = true;
+            for (std::size_t c = 0; c < stride && same; ++c) {
+                same =
+                    isNull(kept[c]) == isNull(values[c]) && compareValues(kept[c], values[c]) == 0;
+            }
+            if (same) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (in) {
+        plan->byKeyItem.reserve(rows->size());
+    } else {
+        plan->byKey.reserve(rows->size());
+    }
     std::u16string key;
-    std::u16string whole;
-    std::uint32_t count = 0;
-    std::vector<Value> values(plan->stride);
+    std::u16string withItem;
+    std::vector<Value> values(stride);
     for (std::size_t row = 0; row < rows->size(); ++row) {
         key.clear();
         bool keyNull = false;
@@ -206,29 +238,107 @@ std::shared_ptr<SemiJoin> planSemiJoin(const SqlExpr& expr, Binder& outer) {
         if (keyNull) {
             continue;  // = NULL is never True: no outer row reaches it
         }
-        whole = key;
-        for (std::size_t c = 0; c < plan->stride; ++c) {
-            values[c] = rows->value(row, int(keyCount + c));
-            appendKey(whole, values[c]);
+        for (std::size_t c = 0; c < stride; ++c) {
+            values[c] = rows->value(row, int(keyCount + (in ? 1 : 0) + c));
         }
-        if (!seen.insert(whole).second) {
-            continue;
-        }
-        const std::uint32_t entry = count++;
-        plan->entries.insert(plan->entries.end(), values.begin(), values.end());
-        plan->byKey[key].push_back(entry);
+        SemiJoin::Chains* chains = &plan->byKey;
+        const std::u16string* at = &key;
         if (in) {
-            if (isNull(values[0])) {
-                plan->nullItem[key].push_back(entry);
+            const Value item = rows->value(row, int(keyCount));
+            if (isNull(item)) {
+                chains = &plan->nullItem;
             } else {
-                std::u16string withItem = key;
-                appendKey(withItem, values[0]);
-                plan->byKeyItem[withItem].push_back(entry);
+                withItem = key;
+                appendKey(withItem, item);
+                chains = &plan->byKeyItem;
+                at = &withItem;
             }
         }
+        if (duplicate(*chains, *at, values)) {
+            continue;
+        }
+        chains->add(*at, plan->count);
+        if (in && keyCount > 0) {
+            plan->byKey.add(key, plan->count);  // for a NULL item: any row of the key
+        }
+        plan->entries.insert(plan->entries.end(), values.begin(), values.end());
+        ++plan->count;
     }
     plan->scratch = std::make_unique<EvalContext>(*outer.database(), std::vector<const Table*>{});
     return plan;
+}
+
+namespace {
+
+std::uint64_t hashOf(std::u16string_view key) {
+    return std::hash<std::u16string_view>{}(key);
+}
+
+}  // namespace
+
+void SemiJoin::Chains::reserve(std::size_t keys) {
+    // At most seven keys in ten slots: probes stay short, and the table of a
+    // whole library's keys a few megabytes.
+    std::size_t capacity = 16;
+    while (capacity * 7 < keys * 10) {
+        capacity *= 2;
+    }
+    if (capacity > m_slots.size()) {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(capacity, Slot{});
+        for (const Slot& slot : old) {
+            if (slot.entry != kNoRow) {
+                std::size_t at = std::size_t(slot.hash) & (m_slots.size() - 1);
+                while (m_slots[at].entry != kNoRow) {
+                    at = (at + 1) & (m_slots.size() - 1);
+                }
+                m_slots[at] = slot;
+            }
+        }
+    }
+}
+
+std::size_t SemiJoin::Chains::slotOf(std::u16string_view key, std::uint64_t hash) const {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t at = std::size_t(hash) & mask;
+    for (;;) {
+        const Slot& slot = m_slots[at];
+        if (slot.entry == kNoRow ||
+            (slot.hash == std::uint32_t(hash) &&
+             std::u16string_view(m_keys).substr(slot.start, slot.length) == key)) {
+            return at;
+        }
+        at = (at + 1) & mask;
+    }
+}
+
+std::uint32_t SemiJoin::Chains::find(std::u16string_view key) const {
+    if (m_slots.empty()) {
+        return kNoRow;
+    }
+    return m_slots[slotOf(key, hashOf(key))].entry;
+}
+
+void SemiJoin::Chains::add(std::u16string_view key, std::uint32_t entry) {
+    if ((m_used + 1) * 10 > m_slots.size() * 7) {
+        reserve(m_used + 1);
+    }
+    if (m_next.size() <= entry) {
+        m_next.resize(std::size_t(entry) + 1, kNoRow);
+    }
+    const std::uint64_t hash = hashOf(key);
+    Slot& slot = m_slots[slotOf(key, hash)];
+    if (slot.entry != kNoRow) {
+        m_next[entry] = slot.entry;
+        slot.entry = entry;
+        return;
+    }
+    slot.hash = std::uint32_t(hash);
+    slot.start = std::uint32_t(m_keys.size());
+    slot.length = std::uint32_t(key.size());
+    slot.entry = entry;
+    m_keys.append(key);
+    ++m_used;
 }
 
 bool SemiJoin::passes(std::uint32_t entry) {
@@ -244,9 +354,18 @@ bool SemiJoin::passes(std::uint32_t entry) {
     return true;
 }
 
+bool SemiJoin::anyPasses(const Chains& chains, const std::u16string& at) {
+    for (std::uint32_t e = chains.find(at); e != kNoRow; e = chains.before(e)) {
+        if (passes(e)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Truth SemiJoin::test(const BoundExpr* item, EvalContext& row) {
     scratch->outer = &row;
-    std::u16string key;
+    key.clear();
     for (const auto& outerKey : outerKeys) {
         const Value v = evaluate(*outerKey, *scratch);
         if (isNull(v)) {
@@ -254,29 +373,28 @@ Truth SemiJoin::test(const BoundExpr* item, EvalContext& row) {
         }
         appendKey(key, v);
     }
-    const auto anyPasses = [&](const auto& map, const std::u16string& at) {
-        const auto found = map.find(at);
-        if (found != map.end()) {
-            for (const std::uint32_t entry : found->second) {
-                if (passes(entry)) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    };
     if (!in) {
         return anyPasses(byKey, key) ? Truth::True : Truth::False;
     }
     const Value x = evaluate(*item, row);
     if (isNull(x)) {
-        return anyPasses(byKey, key) ? Truth::Unknown : Truth::False;
+        // NULL IN a set that is not empty is NULL.
+        bool any = false;
+        if (outerKeys.empty()) {
+            for (std::uint32_t e = 0; e < count && !any; ++e) {
+                any = passes(e);
+            }
+        } else {
+            any = anyPasses(byKey, key);
+        }
+        return any ? Truth::Unknown : Truth::False;
     }
-    std::u16string withItem = key;
-    appendKey(withItem, x);
-    if (anyPasses(byKeyItem, withItem)) {
+    const std::size_t keyLength = key.size();
+    appendKey(key, x);
+    if (anyPasses(byKeyItem, key)) {
         return Truth::True;
     }
+    key.resize(keyLength);
     return anyPasses(nullItem, key) ? Truth::Unknown : Truth::False;
 }
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,25 +30,56 @@ class Binder;
 // subquery would give that outer row: x IN an empty set is False, IN a set
 // holding a NULL and not x is NULL, NULL IN a set not empty is NULL.
 struct SemiJoin {
+    // Entries of equal key, chained: the index holds each key's latest
+    // entry, `next` the entry before it. The keys lie in one buffer and the
+    // table is open-addressed, so that a key costs no allocation of its own:
+    // a subquery over the whole library keeps hundreds of thousands.
+    class Chains {
+    public:
+        // The latest entry of the key, or kNoRow.
+        std::uint32_t find(std::u16string_view key) const;
+        void add(std::u16string_view key, std::uint32_t entry);
+        std::uint32_t before(std::uint32_t entry) const { return m_next[entry]; }
+        void reserve(std::size_t keys);
+
+    private:
+        struct Slot {
+            std::uint32_t hash = 0;
+            std::uint32_t start = 0;
+            std::uint32_t length = 0;
+            std::uint32_t entry = 0xFFFFFFFFu;  // kNoRow: empty
+        };
+        std::size_t slotOf(std::u16string_view key, std::uint64_t hash) const;
+        void grow();
+
+        std::vector<Slot> m_slots;
+        std::size_t m_used = 0;
+        std::u16string m_keys;
+        std::vector<std::uint32_t> m_next;
+    };
+
     bool in = false;
     // The outer side of each equality, bound in the subquery, where it reads
     // the outer row through OuterColumn.
     std::vector<std::unique_ptr<BoundExpr>> outerKeys;
-    // The other terms naming the outer row, their inner columns read from a
-    // kept entry (Slot: IN's item first, then the columns).
+    // The other terms naming the outer row, the inner columns they read
+    // taken from a kept entry (Slot).
     std::vector<std::unique_ptr<BoundExpr>> residual;
-    std::size_t stride = 0;
+    std::size_t stride = 0;  // values an entry keeps: the residual's columns
     std::vector<Value> entries;
-    std::unordered_map<std::u16string, std::vector<std::uint32_t>> byKey;      // all entries
-    std::unordered_map<std::u16string, std::vector<std::uint32_t>> byKeyItem;  // IN: key + item
-    std::unordered_map<std::u16string, std::vector<std::uint32_t>> nullItem;   // IN: item NULL
+    std::uint32_t count = 0;  // entries kept
+    Chains byKey;             // EXISTS; IN with equalities: every entry of a key
+    Chains byKeyItem;         // IN: key and item
+    Chains nullItem;          // IN: key, item NULL
     std::unique_ptr<EvalContext> scratch;
+    std::u16string key;  // reused per row
 
     // `item`: IN's left side, bound in the outer query.
     Truth test(const BoundExpr* item, EvalContext& row);
 
 private:
     bool passes(std::uint32_t entry);
+    bool anyPasses(const Chains& chains, const std::u16string& at);
 };
 
 // The semi-join of an IN or EXISTS (`expr`) whose subquery refers to the
