@@ -195,12 +195,10 @@ std::shared_ptr<SemiJoin> planSemiJoin(const SqlExpr& expr, Binder& outer) {
     // set of the values they read is kept once per key (looked for among
     // the latest few of the key, enough for the copies of one row).
     constexpr int kDuplicateLook = 32;
-    const auto duplicate = [&](const SemiJoin::Chains& chains, const std::u16string& at,
+    // Whether the values are those of an entry among the latest few of
+    // its key (enough for the copies of one row).
+    const auto duplicate = [&](const SemiJoin::Chains& chains, std::uint32_t latest,
                                const std::vector<Value>& values) {
-        const std::uint32_t latest = chains.find(at);
-        if (latest == kNoRow) {
-            return false;
-        }
         if (!walk) {
             return true;
         }
@@ -219,11 +217,15 @@ std::shared_ptr<SemiJoin> planSemiJoin(const SqlExpr& expr, Binder& outer) {
         }
         return false;
     };
+    // Room for every row at once: a run over the whole library then neither
+    // rehashes nor copies what it has kept.
+    const std::size_t keyUnits = rows->size() * 12;
     if (in) {
-        plan->byKeyItem.reserve(rows->size());
+        plan->byKeyItem.reserve(rows->size(), keyUnits);
     } else {
-        plan->byKey.reserve(rows->size());
+        plan->byKey.reserve(rows->size(), keyUnits);
     }
+    plan->entries.reserve(rows->size() * stride);
     std::u16string key;
     std::u16string withItem;
     std::vector<Value> values(stride);
@@ -254,14 +256,18 @@ std::shared_ptr<SemiJoin> planSemiJoin(const SqlExpr& expr, Binder& outer) {
                 at = &withItem;
             }
         }
-        if (duplicate(*chains, *at, values)) {
+        const std::uint32_t latest = chains->probe(*at);
+        if (latest != kNoRow && duplicate(*chains, latest, values)) {
             continue;
         }
-        chains->add(*at, plan->count);
+        chains->link(plan->count);
         if (in && keyCount > 0) {
-            plan->byKey.add(key, plan->count);  // for a NULL item: any row of the key
+            plan->byKey.probe(key);  // for a NULL item: any row of the key
+            plan->byKey.link(plan->count);
         }
-        plan->entries.insert(plan->entries.end(), values.begin(), values.end());
+        for (Value& v : values) {
+            plan->entries.push_back(std::move(v));
+        }
         ++plan->count;
     }
     plan->scratch = std::make_unique<EvalContext>(*outer.database(), std::vector<const Table*>{});
@@ -276,7 +282,9 @@ std::uint64_t hashOf(std::u16string_view key) {
 
 }  // namespace
 
-void SemiJoin::Chains::reserve(std::size_t keys) {
+void SemiJoin::Chains::reserve(std::size_t keys, std::size_t keyUnits) {
+    m_keys.reserve(keyUnits);
+    m_next.reserve(keys);
     // At most seven keys in ten slots: probes stay short, and the table of a
     // whole library's keys a few megabytes.
     std::size_t capacity = 16;
@@ -284,7 +292,7 @@ void SemiJoin::Chains::reserve(std::size_t keys) {
         capacity *= 2;
     }
     if (capacity > m_slots.size()) {
-        std::vector<Slot> old = std::move(m_slots);
+        std::vector<Slot, HugePageAllocator<Slot>> old = std::move(m_slots);
         m_slots.assign(capacity, Slot{});
         for (const Slot& slot : old) {
             if (slot.entry != kNoRow) {
@@ -319,25 +327,31 @@ std::uint32_t SemiJoin::Chains::find(std::u16string_view key) const {
     return m_slots[slotOf(key, hashOf(key))].entry;
 }
 
-void SemiJoin::Chains::add(std::u16string_view key, std::uint32_t entry) {
+std::uint32_t SemiJoin::Chains::probe(std::u16string_view key) {
     if ((m_used + 1) * 10 > m_slots.size() * 7) {
-        reserve(m_used + 1);
+        reserve(m_used + 1, 0);
     }
+    m_key = key;
+    m_hash = hashOf(key);
+    m_at = slotOf(key, m_hash);
+    return m_slots[m_at].entry;
+}
+
+void SemiJoin::Chains::link(std::uint32_t entry) {
     if (m_next.size() <= entry) {
         m_next.resize(std::size_t(entry) + 1, kNoRow);
     }
-    const std::uint64_t hash = hashOf(key);
-    Slot& slot = m_slots[slotOf(key, hash)];
+    Slot& slot = m_slots[m_at];
     if (slot.entry != kNoRow) {
         m_next[entry] = slot.entry;
         slot.entry = entry;
         return;
     }
-    slot.hash = std::uint32_t(hash);
+    slot.hash = std::uint32_t(m_hash);
     slot.start = std::uint32_t(m_keys.size());
-    slot.length = std::uint32_t(key.size());
+    slot.length = std::uint32_t(m_key.size());
     slot.entry = entry;
-    m_keys.append(key);
+    m_keys.append(m_key);
     ++m_used;
 }
 

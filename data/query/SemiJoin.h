@@ -3,7 +3,11 @@
 // EXISTS and IN of a subquery that refers to the query around it, answered
 // from one run of the subquery instead of one run per outer row.
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +21,41 @@
 namespace vaskord::data {
 
 class Binder;
+
+// Memory for a large table probed at random: aligned to and advised as huge
+// pages, so that a probe costs a cache miss and not a page walk as well.
+template <typename T>
+struct HugePageAllocator {
+    using value_type = T;
+    HugePageAllocator() = default;
+    template <typename U>
+    HugePageAllocator(const HugePageAllocator<U>&) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <typename U>
+    bool operator==(const HugePageAllocator<U>&) const {
+        return true;
+    }
+};
+
+template <typename T>
+T* HugePageAllocator<T>::allocate(std::size_t n) {
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes < kHuge) {
+        if (void* p = std::malloc(bytes)) {
+            return static_cast<T*>(p);
+        }
+        throw std::bad_alloc();
+    }
+    const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = std::aligned_alloc(kHuge, rounded);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    ::madvise(p, rounded, MADV_HUGEPAGE);
+    return static_cast<T*>(p);
+}
 
 // The subquery's WHERE, split into its AND terms, falls in three parts:
 //   - terms of its own rows only: applied when it runs, once;
@@ -38,9 +77,13 @@ struct SemiJoin {
     public:
         // The latest entry of the key, or kNoRow.
         std::uint32_t find(std::u16string_view key) const;
-        void add(std::u16string_view key, std::uint32_t entry);
+        // The same, remembering where the key goes for link(): one probe
+        // for a key looked at and then added.
+        std::uint32_t probe(std::u16string_view key);
+        // Adds `entry` as the latest of the key probe() looked at last.
+        void link(std::uint32_t entry);
         std::uint32_t before(std::uint32_t entry) const { return m_next[entry]; }
-        void reserve(std::size_t keys);
+        void reserve(std::size_t keys, std::size_t keyUnits);
 
     private:
         struct Slot {
@@ -52,8 +95,11 @@ struct SemiJoin {
         std::size_t slotOf(std::u16string_view key, std::uint64_t hash) const;
         void grow();
 
-        std::vector<Slot> m_slots;
+        std::vector<Slot, HugePageAllocator<Slot>> m_slots;
         std::size_t m_used = 0;
+        std::size_t m_at = 0;  // probe(): the key's slot
+        std::uint64_t m_hash = 0;
+        std::u16string_view m_key;
         std::u16string m_keys;
         std::vector<std::uint32_t> m_next;
     };
