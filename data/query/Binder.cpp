@@ -310,7 +310,8 @@ void Binder::startGrouping(const std::vector<std::unique_ptr<SqlExpr>>& keys) {
 }
 
 void Binder::mismatch(const SqlExpr& at) const {
-    raise(QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
+    raise((m_inCondition ? QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
+                         : QStringLiteral("表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。"))
               .arg(at.position + 1)
               .arg(textOf(at)));
 }

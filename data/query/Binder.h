@@ -65,6 +65,11 @@ public:
 
     static bool containsAggregate(const SqlExpr& expr);
 
+    // Whether what is bound next is a condition (WHERE, ON, HAVING): a type
+    // mismatch is worded as Access words it there, or as one of an
+    // expression elsewhere.
+    void setInCondition(bool inCondition) { m_inCondition = inCondition; }
+
     // The column of the table a name stands for: `source` and `column` set.
     // Throws when no source or more than one has it.
     void resolve(const SqlExpr& name, int& source, const Column*& column) const;
@@ -97,6 +102,7 @@ private:
     std::vector<std::unique_ptr<BoundExpr>> m_keys;
     std::vector<AggregateCall> m_aggregates;
     bool m_inAggregate = false;
+    bool m_inCondition = true;
 };
 
 ExprType columnType(const Column& column);

@@ -366,14 +366,18 @@ void Plan::prepare() {
         m_where = m_binder.bindRow(*m_select.where);
         andTerms(*m_where, whereTerms);
     }
+    m_binder.setInCondition(false);
     if (m_grouped) {
         m_binder.startGrouping(m_select.groupBy);
     }
     bindOutputs(m_grouped);
     if (m_select.having) {
+        m_binder.setInCondition(true);
         m_having = m_binder.bindGroup(*m_select.having);
+        m_binder.setInCondition(false);
     }
     bindOrder(m_grouped);
+    m_binder.setInCondition(true);  // the joins' ON
     m_tuples = joinSources(*m_select.from, m_binder, m_ctx, whereTerms);
 }
 

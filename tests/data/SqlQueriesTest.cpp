@@ -360,6 +360,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "找不到表 '货运'（第 37 个字符）"}),
     caseName);
 
+// A type mismatch in the select list is no condition's: Access says
+// "expression", and keeps "condition expression" for WHERE.
+TEST(SelectListMismatchTest, IsNotCalledACondition) {
+    const auto messageOf = [](const char* sql) {
+        try {
+            runToJson(kEdge, sql);
+        } catch (const DatabaseError& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    EXPECT_EQ(messageOf("select S_NAME = 1 from Ok_Song"),
+              QStringLiteral("表达式中的数据类型不匹配：第 17 个字符处的 '1'。"));
+    EXPECT_EQ(messageOf("select S_Code from Ok_Song where S_NAME = 1"),
+              QStringLiteral("条件表达式中的数据类型不匹配：第 43 个字符处的 '1'。"));
+}
+
 // The SQL of saved queries as Access shows it, rebuilt from the attribute
 // rows Jet keeps: joins nested as Access nests them, DISTINCTROW with TOP,
 // parameters, a union and a crosstab.
