@@ -674,6 +674,13 @@ std::unique_ptr<SqlExpr> SqlParser::parsePrimary() {
                                       ? text(qualifier).sliced(1, qualifier.length - 2).toString()
                                       : text(qualifier).toString();
             }
+            // [Forms]![Orders]![OrderID]: a form's control, which outside
+            // Access is a parameter of that name.
+            while (node->qualifier.isEmpty() && m_current.kind == TokenKind::Illegal &&
+                   text(m_current) == u"!") {
+                advance();
+                node->name += u'!' + parseName(QStringLiteral("名称")).text;
+            }
             node->end = m_previous.start + m_previous.length;
             return node;
         }

@@ -252,6 +252,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "PARAMETERS [从] DateTime; select OrderID from Orders where ShippedDate <= [从] "
                   "and OrderID < 10252",
                   "从=1994-08-12", "{\"OrderID\":10249}\n{\"OrderID\":10250}\n"},
+        // A form's control, as saved queries name it, is a parameter. Order
+        // 10248: Steven Buchanan's, by Federal Shipping; 10 × 9.80 of 42.
+        QueryCase{"formControlAsAParameter", kNorthwind,
+                  "select OrderID, Salesperson, [Shippers.CompanyName], ProductName, "
+                  "ExtendedPrice from [Invoices Filter] where ProductID = 42",
+                  "Forms!Orders!OrderID=10248",
+                  "{\"OrderID\":10248,\"Salesperson\":\"Steven Buchanan\","
+                  "\"Shippers.CompanyName\":\"Federal Shipping\",\"ProductName\":"
+                  "\"Singaporean Hokkien Fried Mee\",\"ExtendedPrice\":98}\n"},
         // Discontinued = Yes: 8 of the 77 products.
         QueryCase{"yesAndNoAreTruths", kNorthwind,
                   "select count(*) from Products where Discontinued = Yes or Discontinued <> No",
