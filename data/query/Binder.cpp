@@ -197,6 +197,11 @@ int Binder::onlySource(const BoundExpr& expr) {
     if (expr.kind == BoundExpr::Kind::Column) {
         return expr.source;
     }
+    // A correlated subquery may read any source of the row: it waits for the
+    // whole row, not just the sources its arguments name.
+    if (expr.kind == BoundExpr::Kind::Subquery || expr.kind == BoundExpr::Kind::SemiJoin) {
+        return -2;
+    }
     int found = -1;
     for (const auto& arg : expr.args) {
         const int s = onlySource(*arg);

@@ -109,6 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "select count(*) from Ok_Song a where not exists (select * from Ok_Song b "
                   "where b.S_CopyDest = a.S_CopyDest)",
                   "", "{\"Expr1000\":16}\n"},
+        // The subquery reads both sources of the outer row: 10248 (employee
+        // 5, shipper 3) and 10250 (4, 2) match, 10249 (6, 1) does not.
+        QueryCase{"correlatedWithTwoSourcesOfTheOuterRow", kNorthwind,
+                  "select o.OrderID from Shippers s INNER JOIN Orders o ON s.ShipperID = "
+                  "o.ShipVia where o.OrderID < 10251 and s.ShipperID in (select e.EmployeeID - 2 "
+                  "from Employees e where e.EmployeeID = o.EmployeeID) order by o.OrderID",
+                  "", "{\"OrderID\":10248}\n{\"OrderID\":10250}\n"},
         // Margaret Peacock's one order over 500 in freight, 10816, went by
         // United Package.
         QueryCase{"existsWithAFilterOfItsOwn", kNorthwind,
