@@ -34,6 +34,8 @@ FieldForm formOf(ExprType type) {
             return FieldForm::Whole;
         case ExprType::Number:
             return FieldForm::Real;
+        case ExprType::Currency:
+            return FieldForm::Currency;
         case ExprType::Date:
             return FieldForm::Date;
         case ExprType::Text:
@@ -66,6 +68,9 @@ std::shared_ptr<DerivedRows> materialize(const ResultSet& rows, const QString& n
         }
     }
     for (std::size_t c = 0; c < width; ++c) {
+        if (rows.isCurrency(int(c)) && derived->types[c] != ExprType::Any) {
+            derived->types[c] = ExprType::Currency;
+        }
         Column column;
         column.name = names[qsizetype(c)];
         column.number = int(c);

@@ -145,6 +145,13 @@ private:
     template <typename Compare>
     void sortAndTop(std::vector<std::uint32_t>& order, Compare compareRows) const;
     QStringList names() const;
+    std::vector<bool> currency() const {
+        std::vector<bool> flags;
+        for (const Output& out : m_outputs) {
+            flags.push_back(out.expr->type == ExprType::Currency);
+        }
+        return flags;
+    }
 
     const SqlSelect& m_select;
     std::vector<const Table*> m_tables;
@@ -170,6 +177,9 @@ public:
     std::size_t size() const override { return m_rows.size(); }
     QStringList columnNames() const override { return m_names; }
     Value value(std::size_t row, int selectedIndex) const override;
+    bool isCurrency(int selectedIndex) const override {
+        return m_plan->m_outputs[std::size_t(selectedIndex)].expr->type == ExprType::Currency;
+    }
 
 private:
     void moveTo(std::size_t row) const;
@@ -567,7 +577,8 @@ std::unique_ptr<ResultSet> Plan::run(std::unique_ptr<Plan> plan) {
         }
         return 0;
     });
-    return std::make_unique<ValueRows>(plan->names(), stride, std::move(cells), std::move(order));
+    return std::make_unique<ValueRows>(plan->names(), stride, std::move(cells), std::move(order),
+                                       plan->currency());
 }
 
 TupleRows::TupleRows(std::unique_ptr<Plan> plan, std::vector<std::uint32_t> rows)
@@ -590,8 +601,9 @@ Value TupleRows::value(std::size_t row, int selectedIndex) const {
 }  // namespace
 
 ValueRows::ValueRows(QStringList names, std::size_t stride, std::vector<Value> cells,
-                     std::vector<std::uint32_t> order)
+                     std::vector<std::uint32_t> order, std::vector<bool> currency)
     : m_names(std::move(names)),
+      m_currency(std::move(currency)),
       m_stride(stride),
       m_cells(std::move(cells)),
       m_order(std::move(order)) {}

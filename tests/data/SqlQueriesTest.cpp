@@ -295,6 +295,11 @@ INSTANTIATE_TEST_SUITE_P(
         QueryCase{"groupedQuery", kNorthwind,
                   "select * from [Order Subtotals] where OrderID = 10248", "",
                   "{\"OrderID\":10248,\"Subtotal\":440}\n"},
+        // The 2,155 prices of Order Details add up to 56,500.91: Currency
+        // read from a saved query still sums exactly.
+        QueryCase{"currencyOfASavedQuerySumsExactly", kNorthwind,
+                  "select sum(UnitPrice) from [Order Details Extended]", "",
+                  "{\"Expr1000\":56500.91}\n"},
         QueryCase{"everyOrderHasASubtotal", kNorthwind, "select count(*) from [Order Subtotals]",
                   "", "{\"Expr1000\":830}\n"},
         // Built on Order Subtotals, with two declared dates: 10250 (Margaret
