@@ -34,6 +34,7 @@
 #include "app/DateEdit.h"
 #include "app/IntSpinEdit.h"
 #include "app/Skin.h"
+#include "base/FileNames.h"
 #include "common/Application.h"
 #include "common/Pubs.h"
 #include "common/ScreenCursor.h"
@@ -63,7 +64,10 @@ public:
     bool isTicked(int row) const override {
         return m_list->topLevelItem(row)->checkState(0) == Qt::Checked;
     }
-    QString path(int row) const override { return m_list->topLevelItem(row)->text(kPathColumn); }
+    // The path as the file system holds it: the cell shows it decoded.
+    QString path(int row) const override {
+        return m_list->topLevelItem(row)->data(kPathColumn, Qt::UserRole).toString();
+    }
     void removeRow(int row) override { delete m_list->takeTopLevelItem(row); }
 
 private:
@@ -446,6 +450,16 @@ QStringList TfrmMain::memoLines() const {
 }
 
 void TfrmMain::btnSelectDBClick() {
+    // A library typed by its full path leaves the dialog's list on the folder
+    // it was browsing: it reopens on the library's own folder, the library
+    // chosen.
+    if (const QString library = edt1->text(); !library.isEmpty()) {
+        const QFileInfo file(library);
+        if (file.absoluteDir().exists()) {
+            dlgOpen1->setDirectory(file.absolutePath());
+            dlgOpen1->selectFile(file.fileName());
+        }
+    }
     runLibraryDialog(*dlgOpen1);
     dlgOpen1Close();
 }
@@ -473,7 +487,7 @@ void TfrmMain::dlgOpen1Close() {
 }
 
 void TfrmMain::btnAddClick() {
-    const QString folder = chooseSongFolder();
+    const QString folder = chosenFolderBytes(chooseSongFolder());
     if (folder.isEmpty()) {
         return;
     }
@@ -484,7 +498,7 @@ void TfrmMain::btnAddClick() {
     const QStringList added = addSongFolder(m_memoFolders, folder);
     if (added.size() != m_memoFolders.size()) {
         m_memoFolders = added;
-        edtPath->appendPlainText(folder);
+        edtPath->appendPlainText(readablePath(folder));
     }
 }
 
@@ -528,6 +542,7 @@ void TfrmMain::btnQueryClick() {
     steps.status = [this](const QString& text) { StatusLine(text); };
     steps.listed = [this](const SongRow& row) { addSongRow(row); };
     const ListingResult listing = m_run->list(plan, qrySong, steps);
+    fitListColumns();
     setDefaultCursor();
     StatusLine(listing.summary());
     ShowPrompt(windowTitle(), 0);
@@ -536,13 +551,34 @@ void TfrmMain::btnQueryClick() {
     }
 }
 
+void TfrmMain::fitListColumns() {
+    // An entry date with a time ("2017/12/25 8:57:32") is wider than the
+    // column's 80 pixels; the path column gives up what the date needs and
+    // ends at the list's edge, so no row hides behind a sideways scroll bar
+    // and the path shows its file name, elided in the middle.
+    QHeaderView* header = lvSong->header();
+    header->setStretchLastSection(false);
+    constexpr int kDateColumn = 6;
+    constexpr int kDescribedDateWidth = 80;
+    lvSong->resizeColumnToContents(kDateColumn);
+    lvSong->setColumnWidth(kDateColumn,
+                           std::max(lvSong->columnWidth(kDateColumn), kDescribedDateWidth));
+    header->setStretchLastSection(true);
+    // The stretched path may still be a scroll bar's width too wide while the
+    // vertical bar comes and goes: nothing of it is worth a sideways bar.
+    lvSong->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 void TfrmMain::addSongRow(const SongRow& row) {
-    auto* item = new QTreeWidgetItem(QStringList{row.code, row.name, row.singer1, row.singer2,
-                                                 row.copyDest, row.count, row.inputDate, row.path});
+    const QString shownPath = readablePath(row.path);
+    auto* item =
+        new QTreeWidgetItem(QStringList{row.code, row.name, row.singer1, row.singer2, row.copyDest,
+                                        row.count, row.inputDate, shownPath});
+    item->setData(kPathColumn, Qt::UserRole, row.path);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                    Qt::ItemNeverHasChildren);
     item->setCheckState(0, Qt::Unchecked);
-    item->setToolTip(kPathColumn, row.path);
+    item->setToolTip(kPathColumn, shownPath);
     lvSong->addTopLevelItem(item);
 }
 

@@ -109,6 +109,8 @@ private:
     void tellDateRefused();
     QStringList memoLines() const;
     QueryInput queryInput() const;
+    // Widens the entry date for dates with a time, the path taking the rest.
+    void fitListColumns();
     void addSongRow(const SongRow& row);
 
     data::Connection& m_conDB;

@@ -4,6 +4,7 @@
 
 #include "app/Startup.h"
 
+#include <QGuiApplication>
 #include <QList>
 #include <QLocale>
 
@@ -42,15 +43,17 @@ QString missingDisplayMessage(const QByteArray& platform, const QByteArray& disp
         return {};
     }
     return u"没有可用的图形显示（未设置 DISPLAY），无法打开窗口。\n"
-           u"请在桌面会话中运行，或在虚拟显示中运行，例如：xvfb-run -a vaskord\n"
-           u"No graphical display (DISPLAY is not set), so the window cannot open.\n"
-           u"Run it in a desktop session, or under a virtual display, for example: "
-           u"xvfb-run -a vaskord"_s;
+           u"请在桌面会话中运行，或在虚拟显示中运行，例如：xvfb-run -a vaskord"_s;
 }
 
 void keepDesktopThemeOut() {
     // "generic" is the toolkit's built-in theme, which loads no desktop library.
     qputenv("QT_QPA_PLATFORMTHEME", "generic");
+    // Naming a theme is not enough: the toolkit still tries, after it, the
+    // themes of the desktop it detects (XDG_CURRENT_DESKTOP: GTK's for GNOME
+    // or XFCE, KDE's for KDE), and the first plugin found wins. Left unaware
+    // of the desktop, it tries none of them.
+    QGuiApplication::setDesktopSettingsAware(false);
 }
 
 void chooseOperatorLocale() {

@@ -20,10 +20,11 @@ QString missingDisplayMessage(const QByteArray& platform, const QByteArray& disp
 // Chinese (China) where the system names none (the C locale).
 void chooseOperatorLocale();
 
-// Keeps the desktop's theme out, before the application object exists. The
-// program dresses its own windows and dialogs and stores nothing; a desktop
-// theme (GTK's) would swap in the desktop's dialogs and write its settings
-// cache under the home folder, whichever dialog is shown.
+// Keeps the desktop's theme out, before the application object exists, under
+// any desktop (GNOME, KDE, XFCE or none). The program dresses its own windows
+// and dialogs and stores nothing; a desktop theme (GTK's) would swap in the
+// desktop's icons and button texts and write its settings under the home
+// folder and the runtime folder, whichever dialog is shown.
 void keepDesktopThemeOut();
 
 }  // namespace vaskord

@@ -4,6 +4,8 @@
 
 #include "base/PathChecks.h"
 
+#include "base/FileNames.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
@@ -17,7 +19,7 @@ bool holdsUndecodedBytes(const QString& path) {
 QString visiblePath(const QString& path) {
     QString shown;
     shown.reserve(path.size());
-    for (const QChar c : path) {
+    for (const QChar c : readablePath(path)) {
         if (c.category() == QChar::Other_Control) {
             shown += u"\\x"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
         } else {
@@ -28,10 +30,17 @@ QString visiblePath(const QString& path) {
 }
 
 QString undecodedPathText(const QString& path) {
-    // Technical names stay quoted, as the operator types them.
+    // The command names the deepest folder whose name can still be typed:
+    // from there convmv -r renames every name below it that is GBK.
+    const qsizetype bad = path.indexOf(QChar::ReplacementCharacter);
+    const qsizetype slash = bad < 0 ? -1 : path.lastIndexOf(u'/', bad);
+    const QString typable = slash > 0 ? path.left(slash) : path.startsWith(u'/') ? u"/"_s : u"."_s;
+    // The command is quoted for a shell, so it can be pasted as it stands.
     return u"路径 "_s + visiblePath(path) +
            u" 的名称不是 'UTF-8' 编码（多半是在 'Windows' 下写入的 'GBK' 名称），无法使用；"
-           u"请先用命令 'convmv -f gbk -t utf-8 --notest' 把它改为 'UTF-8' 名称。"_s;
+           u"请先用命令 convmv -f gbk -t utf-8 --notest -r '"_s +
+           QString(visiblePath(typable)).replace(u"'"_s, u"'\\''"_s) +
+           u"' 把该文件夹之下的名称改为 'UTF-8' 名称。"_s;
 }
 
 QString libraryPathProblem(const QString& path) {

@@ -3,15 +3,21 @@
 
 #include "cli/CommandLine.h"
 
+#include <unistd.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "base/DateText.h"
+#include "base/FileNames.h"
 #include "core/FileSizes.h"
 #include "core/Texts.h"
 
@@ -43,14 +49,21 @@ struct Options {
     QCommandLineOption trash{u"trash"_s};
     QCommandLineOption free{u"free"_s, QString(), u"SIZE"_s};
     QCommandLineOption json{u"json"_s};
+    QCommandLineOption likeMode{u"like-mode"_s, QString(), u"89|92"_s};
+    QCommandLineOption nameEncoding{u"name-encoding"_s, QString(), u"ENC"_s};
     QCommandLineOption param{u"param"_s, QString(), u"NAME=VALUE"_s};
 
     QList<const QCommandLineOption*> all() const {
-        return {&help,   &version, &folder, &count,  &limit, &before, &code, &name,
-                &singer, &showSql, &yes,    &moveTo, &trash, &free,   &json, &param};
+        return {&help,  &version, &folder, &count,    &limit,        &before,
+                &code,  &name,    &singer, &showSql,  &yes,          &moveTo,
+                &trash, &free,    &json,   &likeMode, &nameEncoding, &param};
     }
     // Those each command takes; restore takes --folder only with --trash.
     QList<const QCommandLineOption*> accepted(Command command) const {
+        // Every command that names files shows them in the name encoding.
+        return command == Command::Sql ? ownOptions(command) : ownOptions(command) << &nameEncoding;
+    }
+    QList<const QCommandLineOption*> ownOptions(Command command) const {
         const QList<const QCommandLineOption*> criteria = {&folder, &count,  &before, &code,
                                                            &name,   &singer, &showSql};
         const QList<const QCommandLineOption*> setAside = {&folder, &yes, &moveTo, &trash};
@@ -69,7 +82,7 @@ struct Options {
             case Command::Restore:
                 return {&folder, &trash};
             case Command::Sql:
-                return {&param};
+                return {&likeMode, &param};
             default:
                 return {};
         }
@@ -86,6 +99,18 @@ Invocation usage(const QString& text) {
 QString parseErrorText(const QCommandLineParser& parser, const Options& options,
                        const QStringList& arguments) {
     if (!parser.unknownOptionNames().isEmpty()) {
+        // -yes reads as -y -e -s: the word typed, and the option meant.
+        for (const QString& argument : arguments.mid(1)) {
+            if (argument.size() < 3 || argument[0] != u'-' || argument[1] == u'-') {
+                continue;
+            }
+            const QString typed = argument.section(u'=', 0, 0);
+            for (const QCommandLineOption* option : options.all()) {
+                if (option->names().constLast() == typed.mid(1)) {
+                    return texts::kCliOneDashLongOption.arg(typed, u"--"_s + typed.mid(1));
+                }
+            }
+        }
         const QString name = parser.unknownOptionNames().constFirst();
         return texts::kCliUnknownOption.arg((name.size() == 1 ? u"-"_s : u"--"_s) + name);
     }
@@ -165,7 +190,12 @@ struct Arguments {
 // stays for the kernel to resolve, since "L/../songs" is not "songs" when L
 // is a link.
 QString fullPath(const QString& path) {
-    return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    if (path.startsWith(u'/')) {
+        return path;
+    }
+    // The working folder's bytes as they are: its name may be no UTF-8.
+    const std::unique_ptr<char, decltype(&std::free)> working(::getcwd(nullptr, 0), &std::free);
+    return (working ? fileNameText(working.get()) : QDir::currentPath()) + u'/' + path;
 }
 
 void refuseWordsFrom(const Arguments& arguments, qsizetype first) {
@@ -237,6 +267,9 @@ void readCount(const Arguments& arguments, int absent, QueryInput& input) {
     int count = absent;
     if (arguments.isSet(arguments.options.count)) {
         const QString text = arguments.value(arguments.options.count);
+        if (text.isEmpty()) {
+            refuse(texts::kCliEmptyCount.arg(kMinRequestCount).arg(kMaxRequestCount));
+        }
         const auto value = wholeNumberIn(text, kMinRequestCount, kMaxRequestCount);
         if (!value) {
             refuse(texts::kCliBadCount.arg(kMinRequestCount).arg(kMaxRequestCount).arg(text));
@@ -303,6 +336,9 @@ void readListingEnd(const Arguments& arguments, Invocation& invocation) {
         refuse(texts::kCliLimitOrFree);
     }
     if (arguments.isSet(options.limit)) {
+        if (arguments.value(options.limit).isEmpty()) {
+            refuse(texts::kCliEmptyLimit.arg(kMinShowCount));
+        }
         const auto value = listingLimit(arguments.value(options.limit));
         if (!value) {
             refuse(texts::kCliBadLimit.arg(kMinShowCount).arg(arguments.value(options.limit)));
@@ -310,6 +346,9 @@ void readListingEnd(const Arguments& arguments, Invocation& invocation) {
         invocation.input.showCount = *value;
     }
     if (arguments.isSet(options.free)) {
+        if (arguments.value(options.free).isEmpty()) {
+            refuse(texts::kCliEmptyFree);
+        }
         const auto bytes = parseSizeText(arguments.value(options.free));
         if (!bytes) {
             refuse(texts::kCliBadFree.arg(arguments.value(options.free)));
@@ -328,6 +367,16 @@ Invocation parseSql(const Arguments& arguments) {
     }
     refuseWordsFrom(arguments, 3);
     invocation.sql = arguments.words.at(2);
+    if (arguments.isSet(arguments.options.likeMode)) {
+        const QString mode = arguments.value(arguments.options.likeMode);
+        if (mode == u"89"_s) {
+            invocation.likeMode = data::LikeMode::Ansi89;
+        } else if (mode == u"92"_s) {
+            invocation.likeMode = data::LikeMode::Ansi92;
+        } else {
+            refuse(texts::kCliBadLikeMode.arg(mode));
+        }
+    }
     for (const QString& given : arguments.parser.values(arguments.options.param)) {
         const qsizetype equals = given.indexOf(u'=');
         if (equals <= 0) {
@@ -412,6 +461,11 @@ Invocation parseRestore(const Arguments& arguments) {
         if (file.isEmpty()) {
             refuse(texts::kCliEmptySongFile);
         }
+        // A folder would pass for a song file already in place, its songs
+        // left in the trash.
+        if (QFileInfo(fullPath(file)).isDir()) {
+            refuse(texts::kCliRestoreFolderAsFile.arg(file));
+        }
         invocation.restoreFiles << fullPath(file);
     }
     // Every trash of every mount is too far to reach: the operator says
@@ -495,7 +549,14 @@ Invocation parseCommandLine(const QStringList& arguments) {
         }
     }
     try {
-        return entry->parse(given);
+        Invocation parsed = entry->parse(given);
+        if (given.isSet(options.nameEncoding)) {
+            parsed.nameEncoding = given.value(options.nameEncoding).toLatin1();
+            if (!isNameEncoding(parsed.nameEncoding)) {
+                refuse(texts::kCliUnknownNameEncoding.arg(given.value(options.nameEncoding)));
+            }
+        }
+        return parsed;
     } catch (const Refused& refused) {
         return usage(refused.text);
     }

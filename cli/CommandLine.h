@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "core/SongQuery.h"
+#include "data/query/Like.h"
 
 namespace vaskord::cli {
 
@@ -37,6 +40,8 @@ struct Invocation {
     QString library;  // sql and queries; find and delete carry it in input
     QString sql;
     QList<std::pair<QString, QString>> parameters;  // sql --param: name and value
+    // sql --like-mode: the wildcards LIKE reads; none given, as the file says.
+    std::optional<data::LikeMode> likeMode;
     QueryInput input;
     bool showSql = false;
     bool confirmed = false;  // --yes
@@ -50,6 +55,8 @@ struct Invocation {
 
     qint64 freeBytes = -1;  // find, delete --free: list until the files hold this much
     bool json = false;      // survey --json
+    // --name-encoding: what names that are no UTF-8 are shown in; empty: the default.
+    QByteArray nameEncoding;
 };
 
 Invocation parseCommandLine(const QStringList& arguments);

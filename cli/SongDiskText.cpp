@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "cli/JsonLine.h"
+#include "cli/Terminal.h"
 #include "core/FileSizes.h"
 #include "core/Texts.h"
 
@@ -17,21 +18,6 @@ using namespace Qt::StringLiterals;
 namespace vaskord::cli {
 
 namespace {
-
-// Columns a character takes on a terminal: East Asian wide and full-width
-// forms take two.
-int columnsOf(const QString& text) {
-    int columns = 0;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
-                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
-                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
-                          (u >= 0xFFE0 && u <= 0xFFE6);
-        columns += c.isLowSurrogate() ? 0 : wide ? 2 : 1;
-    }
-    return columns;
-}
 
 enum class Align { Left, Right };
 
@@ -83,8 +69,10 @@ QString surveyTable(const SongDiskLook& look) {
 std::string orphanLines(const SongDiskLook& look) {
     std::string out;
     for (const OrphanFile& orphan : look.orphans) {
-        appendJsonLine(
-            out, {{u"path"_s, data::Value(orphan.path)}, {u"size"_s, data::Value(orphan.size)}});
+        QList<JsonField> fields;
+        appendPathFields(fields, u"path"_s, orphan.path);
+        fields.append({u"size"_s, data::Value(orphan.size)});
+        appendJsonLine(out, fields);
     }
     return out;
 }
@@ -92,10 +80,11 @@ std::string orphanLines(const SongDiskLook& look) {
 std::string copyLines(const SongDiskLook& look) {
     std::string out;
     for (const ExtraCopy& copy : look.copies) {
-        appendJsonLine(out, {{u"S_Code"_s, data::Value(copy.code)},
-                             {u"path"_s, data::Value(copy.path)},
-                             {u"used"_s, data::Value(copy.used)},
-                             {u"size"_s, data::Value(copy.size)}});
+        QList<JsonField> fields{{u"S_Code"_s, data::Value(copy.code)}};
+        appendPathFields(fields, u"path"_s, copy.path);
+        appendPathFields(fields, u"used"_s, copy.used);
+        fields.append({u"size"_s, data::Value(copy.size)});
+        appendJsonLine(out, fields);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/Terminal.h"
 #include "core/FileSizes.h"
 #include "core/Texts.h"
 
@@ -21,10 +22,18 @@ namespace {
 constexpr qint64 kQuietMs = 1000;   // a walk shorter than this shows nothing
 constexpr qint64 kRefreshMs = 200;  // no faster than a terminal can be read
 
+// The line as it rewrites itself: from the start of the terminal's line, and
+// no wider than the terminal, where a wrapped line would leave its first
+// part behind at each update.
+QByteArray fitted(const QString& line) {
+    const int width = terminalColumns(STDERR_FILENO);
+    return (u"\r\033[K"_s + (width > 1 ? cutToColumns(line, width - 1) : line)).toUtf8();
+}
+
 }  // namespace
 
-WalkProgress::WalkProgress(int recordCount)
-    : m_enabled(::isatty(STDERR_FILENO) == 1), m_recordCount(recordCount) {
+WalkProgress::WalkProgress(int recordCount, Counts counts)
+    : m_enabled(::isatty(STDERR_FILENO) == 1), m_counts(counts), m_recordCount(recordCount) {
     m_timer.start();
 }
 
@@ -50,8 +59,10 @@ void WalkProgress::rowExamined() {
 
 void WalkProgress::show() {
     const QString line =
-        u'\r' + texts::kCliWalkProgress.arg(m_examined).arg(m_recordCount).arg(m_listed);
-    std::fputs(line.toUtf8().constData(), stderr);
+        m_counts == Counts::RecordsAndFiles
+            ? texts::kCliWalkProgress.arg(m_examined).arg(m_recordCount).arg(m_listed)
+            : texts::kCliWalkRecordsProgress.arg(m_examined).arg(m_recordCount);
+    std::fputs(fitted(line).constData(), stderr);
     std::fflush(stderr);
     m_shown = true;
 }
@@ -95,12 +106,11 @@ void MovingProgress::fileStarting(qint64 bytesDone) {
 void MovingProgress::show() {
     const qint64 elapsed = std::max<qint64>(m_timer.elapsed(), 1);
     const qint64 rate = m_bytesDone * 1000 / elapsed;
-    const QString line =
-        u"\r\033[K"_s + texts::kCliMovingProgress.arg(m_action)
-                            .arg(m_filesDone)
-                            .arg(m_files)
-                            .arg(sizeText(m_bytesDone), sizeText(m_bytes), sizeText(rate));
-    std::fputs(line.toUtf8().constData(), stderr);
+    const QString line = texts::kCliMovingProgress.arg(m_action)
+                             .arg(m_filesDone)
+                             .arg(m_files)
+                             .arg(sizeText(m_bytesDone), sizeText(m_bytes), sizeText(rate));
+    std::fputs(fitted(line).constData(), stderr);
     std::fflush(stderr);
     m_shown = true;
 }

@@ -14,7 +14,10 @@ namespace vaskord::cli {
 // silent when stderr is a file or a pipe, so scripts read only the results.
 class WalkProgress {
 public:
-    explicit WalkProgress(int recordCount);
+    // What the line counts: the records, and the files found where the walk
+    // lists them (a walk that only looks counts none worth showing).
+    enum class Counts { Records, RecordsAndFiles };
+    WalkProgress(int recordCount, Counts counts);
     ~WalkProgress();
     WalkProgress(const WalkProgress&) = delete;
     WalkProgress& operator=(const WalkProgress&) = delete;
@@ -27,6 +30,7 @@ private:
 
     bool m_enabled;
     bool m_shown = false;
+    Counts m_counts;
     int m_recordCount;
     int m_examined = 0;
     int m_listed = 0;

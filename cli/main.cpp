@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/FileNames.h"
 #include "base/StandardStreams.h"
 #include "base/ToolkitTexts.h"
 #include "cli/CommandLine.h"
@@ -68,8 +70,13 @@ void catchStopSignals() {
     }
 }
 
+// Why writing the results first failed, kept for the message at the end.
+int g_outputError = 0;
+
 void writeOut(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() && g_outputError == 0) {
+        g_outputError = errno;
+    }
 }
 
 // A full disk or a closed pipe must not pass for a complete listing.
@@ -77,14 +84,21 @@ void flushResults() {
     if (g_outputWasClosed) {
         throw std::runtime_error(texts::kCliOutputClosed.toStdString());
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        throw std::runtime_error(texts::kCliOutputFailed.toStdString());
+    if (std::fflush(stdout) != 0 && g_outputError == 0) {
+        g_outputError = errno;
+    }
+    if (g_outputError != 0 || std::ferror(stdout)) {
+        throw std::runtime_error(texts::cliOutputFailed(g_outputError).toStdString());
     }
 }
 
 void writeErr(const QString& line) {
-    std::fflush(stdout);  // keeps the order of results and messages on one terminal
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // Keeps the order of results and messages on one terminal.
+    if (std::fflush(stdout) != 0 && g_outputError == 0) {
+        g_outputError = errno;
+    }
+    // A name carried with its bytes is shown decoded, never as broken UTF-8.
+    const QByteArray bytes = readablePath(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
 
@@ -97,6 +111,7 @@ int runSql(const Invocation& invocation) {
     for (const auto& [name, value] : invocation.parameters) {
         query.setParameter(name, value);
     }
+    query.setLikeMode(invocation.likeMode);
     query.open();
     // Rows gather in one buffer that leaves in large writes.
     constexpr std::size_t kWriteAt = std::size_t(256) << 10;
@@ -111,6 +126,20 @@ int runSql(const Invocation& invocation) {
         }
     }
     writeOut(out);
+    // A pattern of the other mode's wildcards that matched nothing was most
+    // likely written for that mode: say so, and how to ask for it.
+    const bool ansi89 = query.likeModeUsed() == data::LikeMode::Ansi89;
+    const QString otherWildcards = ansi89 ? u"%_"_s : u"*?#"_s;
+    for (const QString& pattern : query.unmatchedOtherModePatterns()) {
+        QStringList held;
+        for (const QChar c : otherWildcards) {
+            if (pattern.contains(c)) {
+                held << QString(c);
+            }
+        }
+        writeErr(texts::kCliLikeOtherMode.arg(pattern, ansi89 ? u"89"_s : u"92"_s,
+                                              ansi89 ? u"92"_s : u"89"_s, held.join(u' ')));
+    }
     return kExitDone;
 }
 
@@ -202,7 +231,7 @@ int removeListedFiles(const Invocation& invocation, SongDisposal* disposal,
         if (progress) {
             progress->clear();
         }
-        writeErr(notTaken.arg(path, reason));
+        writeErr(notTaken.arg(readablePath(path), reason));
     };
     // Asked before each file, last row first: what the rows after it held is done.
     int visited = 0;
@@ -234,7 +263,7 @@ std::string songLine(const data::Query& query, const SongRow& song) {
                                   u"S_CopyDest"_s, u"S_COUNT"_s, u"S_INPUTDATE"_s}) {
         fields.append({column, query.value(column)});
     }
-    fields.append({u"path"_s, song.path});
+    appendPathFields(fields, u"path"_s, song.path);
     fields.append({u"size"_s, song.size < 0 ? data::Value() : data::Value(song.size)});
     std::string line;
     appendJsonLine(line, fields);
@@ -248,11 +277,13 @@ ListingResult listSongs(CleanupRun& run, const CandidateQueryPlan& plan, data::Q
                         const Invocation& invocation, ListedSongFiles& listed) {
     std::optional<WalkProgress> progress;
     ListingSteps steps;
+    steps.eachFileOnce = true;
+    steps.folderCheckHint = texts::kCheckFolderOption;
     steps.queried = [&](int recordCount) {
         if (invocation.command == Command::Delete) {
             catchStopSignals();
         }
-        progress.emplace(recordCount);
+        progress.emplace(recordCount, WalkProgress::Counts::RecordsAndFiles);
     };
     steps.rowExamined = [&] { progress->rowExamined(); };
     steps.listed = [&](const SongRow& song) {
@@ -313,9 +344,15 @@ int runMissing(const Invocation& invocation) {
     query.setSql(plan.sql);
     query.open();
     SongFileFinder finder(plan.songFolders);
+    // A song of a folder that cannot be searched would be called missing:
+    // nothing is listed until every folder opens.
+    if (reportFolderProblems(unsearchableFolderTexts(plan.songFolders, finder.folderHandles(),
+                                                     texts::kCheckFolderOption))) {
+        return kExitFailed;
+    }
     qint64 missing = 0;
     {
-        WalkProgress progress(query.recordCount());
+        WalkProgress progress(query.recordCount(), WalkProgress::Counts::Records);
         TypedCandidateRows rows(query, progress);
         missing = listMissingSongs(rows, finder, [&] {
             QList<JsonField> fields;
@@ -329,9 +366,7 @@ int runMissing(const Invocation& invocation) {
         });
     }
     writeErr(missingSummary(missing));
-    return reportFolderProblems(unsearchableFolderTexts(plan.songFolders, finder.folderHandles()))
-               ? kExitFailed
-               : kExitDone;
+    return kExitDone;
 }
 
 // orphans, copies and survey: one look over the library and the folders.
@@ -356,11 +391,12 @@ int runSongDisk(const Invocation& invocation) {
     SongFileFinder finder(plan.songFolders);
     SongDiskLook look;
     {
-        WalkProgress progress(query.recordCount());
+        WalkProgress progress(query.recordCount(), WalkProgress::Counts::Records);
         TypedCandidateRows rows(query, progress);
         look = lookOverSongDisk(
             rows, finder,
-            invocation.command == Command::Survey ? surveyThresholds() : std::vector<int>{});
+            invocation.command == Command::Survey ? surveyThresholds() : std::vector<int>{},
+            invocation.command != Command::Orphans);
     }
 
     ListedSongFiles listed;
@@ -389,8 +425,10 @@ int runSongDisk(const Invocation& invocation) {
             writeOut(invocation.json ? surveyLines(look)
                                      : surveyTable(look).toUtf8().toStdString());
     }
-    const bool folderFailed = reportFolderProblems(
-        unsearchableFolderTexts(plan.songFolders, finder.folderHandles()), look.unreadFolders);
+    const bool folderFailed =
+        reportFolderProblems(unsearchableFolderTexts(plan.songFolders, finder.folderHandles(),
+                                                     texts::kCheckFolderOption),
+                             look.unreadFolders);
     if (!disposal) {
         return folderFailed ? kExitFailed : kExitDone;
     }
@@ -410,18 +448,14 @@ int runRestore(const Invocation& invocation) {
             writeErr(song.reason);
             return;
         }
-        const auto text = [](const std::string& bytes) {
-            return data::Value(QFile::decodeName(QByteArray::fromStdString(bytes)));
-        };
+        QList<JsonField> fields;
+        appendPathFields(fields, u"path"_s, fileNameText(song.original));
+        appendPathFields(fields, u"from"_s, fileNameText(song.keptAt));
+        fields.append({u"restored"_s, data::Value(song.result == RestoredSong::Result::Restored)});
+        fields.append(
+            {u"reason"_s, song.reason.isEmpty() ? data::Value() : data::Value(song.reason)});
         std::string line;
-        appendJsonLine(
-            line,
-            {
-                {u"path"_s, text(song.original)},
-                {u"from"_s, song.keptAt.empty() ? data::Value() : text(song.keptAt)},
-                {u"restored"_s, data::Value(song.result == RestoredSong::Result::Restored)},
-                {u"reason"_s, song.reason.isEmpty() ? data::Value() : data::Value(song.reason)},
-            });
+        appendJsonLine(line, fields);
         writeOut(line);
     };
     const RestoreCounts counts =
@@ -429,7 +463,7 @@ int runRestore(const Invocation& invocation) {
             ? restoreTrashedSongs(invocation.restoreFolders, invocation.restoreFiles, report)
             : restoreMovedSongs(invocation.moveTo, report);
     writeErr(restoreSummary(counts));
-    return counts.failed == 0 ? kExitDone : kExitFailed;
+    return counts.complete() ? kExitDone : kExitFailed;
 }
 
 int run(const Invocation& invocation) {
@@ -465,10 +499,19 @@ int main(int argc, char* argv[]) {
     g_outputWasClosed = openClosedStandardStreams().output;
     QCoreApplication app(argc, argv);
     installToolkitChineseTexts();
-    const Invocation invocation = parseCommandLine(QCoreApplication::arguments());
+    // Taken from argv itself: Qt's own list would put U+FFFD in place of the
+    // bytes of a folder named in GBK, and so name another folder.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << fileNameText(argv[i]);
+    }
+    const Invocation invocation = parseCommandLine(arguments);
     if (!invocation.usageError.isEmpty()) {
         writeErr(invocation.usageError);
         return kExitUsage;
+    }
+    if (!invocation.nameEncoding.isEmpty()) {
+        setNameEncoding(invocation.nameEncoding);
     }
     // The one place where database and file-system errors reach the operator.
     try {

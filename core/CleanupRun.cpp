@@ -124,9 +124,9 @@ ListingResult CleanupRun::list(const CandidateQueryPlan& plan, data::Query& quer
                 steps.listed(song);
             }
         },
-        bytesWanted);
+        bytesWanted, steps.eachFileOnce);
     result.unsearchableFolders =
-        unsearchableFolderTexts(plan.songFolders, m_finder->folderHandles());
+        unsearchableFolderTexts(plan.songFolders, m_finder->folderHandles(), steps.folderCheckHint);
     return result;
 }
 

@@ -43,6 +43,12 @@ struct ListingSteps {
     std::function<void()> rowExamined;
     // Each listed song, while the query's current row is that song's.
     std::function<void(const SongRow& song)> listed;
+    // Lists a file once though several rows share its song number. The
+    // window lists every row, as it always has; the command line, whose
+    // lines and counts feed scripts, lists files.
+    bool eachFileOnce = false;
+    // What to check for a song folder that is not there, in the front end's words.
+    QString folderCheckHint;
 };
 
 // How a disposal pass takes the files and what a front end sees of it.

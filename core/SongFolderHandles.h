@@ -54,12 +54,14 @@ std::optional<SongFilePlace> songFilePlace(const QString& path);
 // looked up in the folder as `folders` opened it.
 bool songFileRemains(SongFolderHandles& folders, const QString& path);
 
-// Why a song folder cannot be searched, for an operator, naming the folder.
-QString folderUnsearchableText(const QString& folder, int error);
+// Why a song folder cannot be searched, for an operator, naming the folder;
+// `checkHint`: what to check when it is not there, in the front end's words.
+QString folderUnsearchableText(const QString& folder, int error, const QString& checkHint = {});
 
 // folderUnsearchableText for each of `folders` that `handles` cannot open, in
 // order and once each: a folder that cannot be searched hides its songs, and
 // an empty listing must not pass for "no such songs".
-QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles);
+QStringList unsearchableFolderTexts(const QStringList& folders, SongFolderHandles& handles,
+                                    const QString& checkHint = {});
 
 }  // namespace vaskord

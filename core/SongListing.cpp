@@ -14,7 +14,8 @@ using namespace Qt::StringLiterals;
 namespace vaskord {
 
 int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
-                  const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted) {
+                  const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted,
+                  bool eachFileOnce) {
     int matched = 0;
     qint64 bytesListed = 0;
     QSet<QString> counted;
@@ -25,10 +26,14 @@ int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
     while (!rows.atEnd() && matched < limit && (bytesWanted <= 0 || bytesListed < bytesWanted)) {
         rows.readFieldText(codeColumn, code);
         QString path = finder.find(code);
-        if (!path.isEmpty()) {
+        bool again = false;  // this path was listed for an earlier row
+        if (!path.isEmpty() && (bytesWanted > 0 || eachFileOnce)) {
+            again = counted.contains(path);
+            counted.insert(path);
+        }
+        if (!path.isEmpty() && !(eachFileOnce && again)) {
             ++matched;
-            if (bytesWanted > 0 && !counted.contains(path)) {
-                counted.insert(path);
+            if (bytesWanted > 0 && !again) {
                 bytesListed += std::max<qint64>(finder.foundSize(), 0);
             }
             addRow(SongRow{

@@ -58,8 +58,11 @@ struct SongRow {
 // With `bytesWanted` (> 0) the pass also ends once the files listed hold that
 // many bytes: the song whose file reaches it is the last one listed. A path
 // listed twice counts once there, since removing it frees its bytes once.
+// With `eachFileOnce` a row whose file an earlier row listed (two rows of one
+// song number) is passed over: one file, one line, one count.
 int listSongFiles(CandidateRows& rows, SongFileFinder& finder, int limit,
-                  const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted = -1);
+                  const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted = -1,
+                  bool eachFileOnce = false);
 // The same over an open candidate query.
 int listSongFiles(data::Query& query, SongFileFinder& finder, int limit,
                   const std::function<void(const SongRow&)>& addRow, qint64 bytesWanted = -1);

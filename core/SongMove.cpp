@@ -5,10 +5,10 @@
 #include "core/SongMove.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,38 @@ std::string joined(const std::vector<std::string>& names, const std::string& las
     throw std::runtime_error(text.toStdString());
 }
 
+// Two runs on one keeping folder take turns at the record: while one holds
+// this, no other appends, so the size it saw before its write is the one to
+// cut back to, never cutting another run's line (rule 7).
+// A run holds its turn through whole steps too (naming copies up to their
+// originals' unlink; a restore), so `held` counts the turns one run nests.
+class RecordTurn final {
+public:
+    RecordTurn(int fd, int* held) : m_fd(fd), m_held(held) {
+        if ((*m_held)++ > 0) {
+            m_fd = -1;
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_fd = -1;  // a file system without locks: as before them
+                return;
+            }
+        }
+    }
+    ~RecordTurn() {
+        if (--*m_held == 0 && m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+        }
+    }
+    RecordTurn(const RecordTurn&) = delete;
+    RecordTurn& operator=(const RecordTurn&) = delete;
+
+private:
+    int m_fd;
+    int* m_held;
+};
+
 std::string nowText() {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
@@ -82,11 +115,19 @@ struct RecordLine {
     bool sized = false;  // written by a version that records size and mtime
     qint64 size = 0;
     timespec mtime{};
+    bool link = false;  // a link was moved; unsaid before the sixth field
 };
+
+constexpr char kFileKind[] = "file";
+constexpr char kLinkKind[] = "link";
 
 std::string mtimeText(const timespec& t) {
     std::string nanos = std::to_string(t.tv_nsec);
     return std::to_string(t.tv_sec) + '.' + std::string(9 - nanos.size(), '0') + nanos;
+}
+
+const char* kindText(const struct stat& st) {
+    return S_ISLNK(st.st_mode) ? kLinkKind : kFileKind;
 }
 
 // Digits only, and a value a qint64 holds: nineteen nines do not fit, and
@@ -126,13 +167,20 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 // One line as a move writes it; nothing for a line cut short or glued to the
 // next (rule 7).
 std::optional<RecordLine> parseLine(const std::vector<std::string>& fields) {
-    if ((fields.size() != 3 && fields.size() != 5) || !isTimeText(fields[2])) {
+    if ((fields.size() != 3 && fields.size() != 5 && fields.size() != 6) ||
+        !isTimeText(fields[2])) {
         return std::nullopt;
     }
     RecordLine line;
     line.original = files::unescape(fields[0]);
     line.relative = files::unescape(fields[1]);
-    if (fields.size() == 5) {
+    if (fields.size() == 6) {
+        if (fields[5] != kFileKind && fields[5] != kLinkKind) {
+            return std::nullopt;
+        }
+        line.link = fields[5] == kLinkKind;
+    }
+    if (fields.size() >= 5) {
         const size_t dot = fields[4].find('.');
         if (dot == std::string::npos || dot + 10 != fields[4].size()) {
             return std::nullopt;
@@ -183,8 +231,12 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination,
         if (!whole) {
             end = text.size();
         }
-        const std::string line = text.substr(start, end - start);
+        std::string line = text.substr(start, end - start);
         start = end + 1;
+        // A Windows editor or a Samba client ends lines with "\r\n".
+        if (whole && line.ends_with('\r')) {
+            line.pop_back();
+        }
         ++number;
         if (line.empty()) {
             continue;
@@ -218,10 +270,20 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination,
     return lines;
 }
 
-RestoredSong restoreOne(int folder, const QString& destination, const RecordLine& line) {
+// Rule 12: the temporaries dead runs left in a folder go when a run first
+// comes there.
+void sweepOnce(std::set<std::pair<dev_t, ino_t>>& swept, int folder) {
+    struct stat st {};
+    if (folder >= 0 && ::fstat(folder, &st) == 0 && swept.insert({st.st_dev, st.st_ino}).second) {
+        files::removeDeadTemporaries(folder);
+    }
+}
+
+RestoredSong restoreOne(int folder, const QString& destination, const RecordLine& line,
+                        std::set<std::pair<dev_t, ino_t>>& swept) {
     RestoredSong song;
     song.original = line.original;
-    song.keptAt = QFile::encodeName(destination).toStdString() + '/' + line.relative;
+    song.keptAt = fileNameBytes(destination).toStdString() + '/' + line.relative;
     // Rule 8: only the path a move of ours gives a file is a place to take
     // it from, and only an absolute song path a place to put it.
     if (QString refusal = rules::originalPathRefusal(line.original); !refusal.isEmpty()) {
@@ -236,6 +298,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     const std::string keptName = kept.back();
     kept.pop_back();
     const files::Fd keptFolder = files::openFolderChain(folder, kept, false, 0);
+    const int keptError = errno;
     struct stat keptStat {};
     const bool keptThere = keptFolder.valid() && ::fstatat(keptFolder.get(), keptName.c_str(),
                                                            &keptStat, AT_SYMLINK_NOFOLLOW) == 0;
@@ -244,13 +307,20 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     const files::Fd back = rules::openParentNoLinks(line.original);
     const int backError = errno;
     struct stat originalStat {};
+    sweepOnce(swept, keptFolder.get());
+    sweepOnce(swept, back.get());
     const bool originalThere = back.valid() && ::fstatat(back.get(), originalName.c_str(),
                                                          &originalStat, AT_SYMLINK_NOFOLLOW) == 0;
 
+    if (!keptFolder.valid() && (keptError == ELOOP || keptError == ENOTDIR)) {
+        // Rule 1: a link where the mirror of the song's folder should be.
+        song.reason = texts::kKeptPathHasLinks;
+        return song;
+    }
     if (!keptThere) {
         if (originalThere) {
             song.result = RestoredSong::Result::AlreadyInPlace;
-            song.reason = texts::kFileAlreadyInPlace;
+            song.reason = texts::kAlreadyInPlace;
         } else {
             song.reason = texts::kMovedFileGone;
         }
@@ -262,8 +332,18 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         song.reason = checked.refusal;
         return song;
     }
-    if (line.sized &&
-        (checked.entry.st_size != line.size || checked.entry.st_mtim.tv_sec != line.mtime.tv_sec ||
+    // Rule 8: a line without size and mtime cannot tell a whole copy from
+    // one cut short by the versions that wrote such lines.
+    if (!line.sized) {
+        song.reason = texts::kRecordLineUnchecked;
+        return song;
+    }
+    // Rule 2: a link comes back only where the line says a link was moved.
+    if (S_ISLNK(checked.entry.st_mode) != line.link) {
+        song.reason = texts::kKeptKindDiffers;
+        return song;
+    }
+    if ((checked.entry.st_size != line.size || checked.entry.st_mtim.tv_sec != line.mtime.tv_sec ||
          checked.entry.st_mtim.tv_nsec != line.mtime.tv_nsec)) {
         song.reason = texts::kKeptFileChanged;
         return song;
@@ -274,6 +354,15 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         return song;
     }
     if (originalThere) {
+        // Rule 12: a move or restore killed between naming a copy and taking
+        // the file it copied left the same song twice; the kept one goes once
+        // both are proven the same bytes.
+        if (files::identicalFiles(keptFolder.get(), keptName, back.get(), originalName) &&
+            ::unlinkat(keptFolder.get(), keptName.c_str(), 0) == 0) {
+            song.result = RestoredSong::Result::AlreadyInPlace;
+            song.reason = texts::kLeftoverCopyRemoved;
+            return song;
+        }
         song.reason = texts::kSameNameInPlace;
         return song;
     }
@@ -284,7 +373,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
 }  // namespace
 
 SongMover::SongMover(const QString& destination) : m_destination(destination) {
-    m_folder = files::openFolder(QFile::encodeName(destination).toStdString());
+    m_folder = files::openFolder(fileNameBytes(destination).toStdString());
     if (!m_folder.valid()) {
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error));
@@ -300,21 +389,16 @@ SongMover::SongMover(const QString& destination) : m_destination(destination) {
         if (error == EISDIR) {
             fail(texts::kMoveRecordUnwritable.arg(path, texts::kMoveRecordIsAFolder));
         }
+        // The record is refused as often for the folder it is to be made in.
+        if (error == EACCES && ::faccessat(m_folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            fail(texts::keepingFolderRefused(destination, error));
+        }
         fail(texts::kMoveRecordUnwritable.arg(path, systemErrorText(error)));
     }
     if (!S_ISREG(st.st_mode)) {
         fail(texts::kMoveRecordUnwritable.arg(path, texts::kMoveRecordNotAFile));
     }
-    if (st.st_size == 0) {
-        record(texts::kMoveRecordHeader, true);
-        return;
-    }
-    // Rule 7: a line cut short by a crash ends here, so the next line is not
-    // glued to it; the reader then skips it alone.
-    char last = '\n';
-    if (::pread(m_record.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') {
-        record("\n", true);
-    }
+    record({}, true);
 }
 
 SongMover::~SongMover() {
@@ -330,12 +414,28 @@ void SongMover::record(const std::string& lines, bool sync) {
         fail(texts::kMoveRecordUnwritable.arg(m_destination + u'/' + QLatin1String(kMoveRecordName),
                                               systemErrorText(error)));
     };
+    const RecordTurn turn(m_record.get(), &m_turns);
     struct stat before {};
     if (::fstat(m_record.get(), &before) != 0) {
         const int error = errno;
         failRecordWrite(error);
     }
-    if (!files::writeAll(m_record.get(), lines.data(), lines.size())) {
+    std::string text;
+    if (before.st_size == 0) {
+        text = texts::kMoveRecordHeader;
+    } else {
+        // Rule 7: a line cut short by a crash ends here, so the next line is
+        // not glued to it; the reader then skips it alone.
+        char last = '\n';
+        if (::pread(m_record.get(), &last, 1, before.st_size - 1) == 1 && last != '\n') {
+            text = "\n";
+        }
+    }
+    text += lines;
+    if (text.empty()) {
+        return;
+    }
+    if (!files::writeAll(m_record.get(), text.data(), text.size())) {
         const int error = errno;
         // Rule 7: a line is whole or not there; the record ended with a line
         // end before this write.
@@ -346,6 +446,11 @@ void SongMover::record(const std::string& lines, bool sync) {
     }
     if (sync && ::fsync(m_record.get()) != 0) {
         const int error = errno;
+        // Rule 7: a line that may not be on disk vouches for no move; the
+        // move it was for is refused.
+        if (::ftruncate(m_record.get(), before.st_size) != 0) {
+            // The line stays; its restore finds the file in place and says so.
+        }
         failRecordWrite(error);
     }
 }
@@ -362,7 +467,19 @@ void SongMover::recordUndone(const std::string& original, const std::string& rel
 
 QString SongMover::clashText(const std::string& relative) const {
     return texts::kKeepingFolderHasSameName.arg(
-        m_destination + u'/' + QFile::decodeName(QByteArray::fromStdString(relative)));
+        m_destination + u'/' + fileNameText(QByteArray::fromStdString(relative)));
+}
+
+void SongMover::sweep(int folder) {
+    sweepOnce(m_swept, folder);
+}
+
+bool SongMover::clearLeftover(int into, int folderFd, const std::string& name) {
+    // Rule 12: a live run naming copies holds its turn until their originals
+    // are gone, so a copy seen now beside its original is a dead run's.
+    const RecordTurn turn(m_record.get(), &m_turns);
+    return files::identicalFiles(into, name, folderFd, name) &&
+           ::unlinkat(into, name.c_str(), 0) == 0;
 }
 
 Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const struct stat& st,
@@ -377,7 +494,9 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     const files::Fd into = files::openFolderChain(m_folder.get(), mirror, true, 0755);
     if (!into.valid()) {
         const int error = errno;
-        return refuse(texts::kKeepingSubfolderUnmade.arg(systemErrorText(error)));
+        return refuse(error == EACCES || error == ENOSPC || error == EDQUOT
+                          ? texts::keepingFolderRefused(m_destination, error)
+                          : texts::kKeepingSubfolderUnmade.arg(systemErrorText(error)));
     }
     const std::string relative = joined(mirror, name);
     const std::string original =
@@ -386,17 +505,20 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     if (::fstat(into.get(), &intoStat) != 0) {
         return refuse(systemErrorText(errno));
     }
+    sweep(into.get());
+    // Rule 5: a clash is known before a byte is copied; rule 12: unless it
+    // is a whole copy a dead run left beside this very song.
+    struct stat there {};
+    if (::fstatat(into.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !clearLeftover(into.get(), folderFd, name)) {
+        return refuse(clashText(relative));
+    }
     if (intoStat.st_dev != st.st_dev) {
-        // Rule 5: a clash is known before a byte is copied.
-        struct stat there {};
-        if (::fstatat(into.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-            return refuse(clashText(relative));
-        }
         Pending pending{{}, relative, original};
         if (const int error =
                 files::copyToTemporary(folderFd, name, st, into.get(), name, false, &pending.copy);
             error != 0) {
-            return refuse(systemErrorText(error));
+            return refuse(texts::keepingFolderRefused(m_destination, error));
         }
         m_pendingBytes += pending.copy.source.st_size;
         m_pending.push_back(std::move(pending));
@@ -412,7 +534,7 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     // One file system: the line is on disk before the rename (rule 7).
     const std::string line = files::escapeField(original) + '\t' + files::escapeField(relative) +
                              '\t' + nowText() + '\t' + std::to_string(st.st_size) + '\t' +
-                             mtimeText(st.st_mtim) + '\n';
+                             mtimeText(st.st_mtim) + '\t' + kindText(st) + '\n';
     bool recorded = false;
     int error = 0;
     const files::MoveResult result = files::moveFileAt(
@@ -459,25 +581,32 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
         return refuseAll(systemErrorText(error));
     }
     std::string lines;
-    for (size_t i = 0; i < batch.size(); ++i) {
-        files::Copy& copy = batch[i].copy;
-        if (const int error = files::nameCopy(copy); error != 0) {
-            settled[i] = {Disposal::Refused,
-                          error == EEXIST ? clashText(batch[i].relative) : systemErrorText(error)};
-            continue;
-        }
-        lines += files::escapeField(batch[i].original) + '\t' +
-                 files::escapeField(batch[i].relative) + '\t' + nowText() + '\t' +
-                 std::to_string(copy.source.st_size) + '\t' + mtimeText(copy.source.st_mtim) + '\n';
+    for (const Pending& pending : batch) {
+        const struct stat& source = pending.copy.source;
+        lines += files::escapeField(pending.original) + '\t' +
+                 files::escapeField(pending.relative) + '\t' + nowText() + '\t' +
+                 std::to_string(source.st_size) + '\t' + mtimeText(source.st_mtim) + '\t' +
+                 kindText(source) + '\n';
     }
-    // Rule 7: the names and their record lines reach the disk together,
-    // before any original goes.
-    folders.push_back(m_record.get());
+    // Held up to the last original's unlink: another run that finds a named
+    // copy beside its original finds it only once this run is done or dead
+    // (rule 12).
+    const RecordTurn turn(m_record.get(), &m_turns);
+    // Rule 7: the lines are on disk before any copy takes its song's name,
+    // so a run killed from here on leaves no named copy without its line.
     try {
-        record(lines, false);
+        record(lines, true);
     } catch (const std::exception& error) {
         return refuseAll(QString::fromUtf8(error.what()));
     }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (const int error = files::nameCopy(batch[i].copy); error != 0) {
+            settled[i] = {Disposal::Refused,
+                          error == EEXIST ? clashText(batch[i].relative) : systemErrorText(error)};
+            recordUndone(batch[i].original, batch[i].relative);
+        }
+    }
+    // Rule 6: the names are on disk before any original goes.
     if (const int error = files::syncFileSystems(folders); error != 0) {
         for (size_t i = 0; i < batch.size(); ++i) {
             if (batch[i].copy.named) {
@@ -505,19 +634,32 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
 }
 
 RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport& report) {
-    const files::Fd folder = files::openFolder(QFile::encodeName(destination).toStdString());
+    const files::Fd folder = files::openFolder(fileNameBytes(destination).toStdString());
     if (!folder.valid()) {
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error, true));
     }
-    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, report);
     RestoreCounts counts;
+    const auto count = [&](const RestoredSong& song) {
+        counts.add(song);
+        report(song);
+    };
+    // Rule 12: one run at a time brings files back or clears leftovers; a
+    // move naming copies holds its turn until their originals are gone.
+    const files::Fd turnFd(
+        ::openat(folder.get(), kMoveRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int held = 0;
+    std::optional<RecordTurn> turn;
+    struct stat turnStat {};
+    if (turnFd.valid() && ::fstat(turnFd.get(), &turnStat) == 0 && S_ISREG(turnStat.st_mode)) {
+        turn.emplace(turnFd.get(), &held);
+    }
+    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, count);
+    std::set<std::pair<dev_t, ino_t>> swept;
     // Latest first: a song moved, restored and moved again comes back from
     // its last place, and the earlier line then finds it in place.
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        const RestoredSong song = restoreOne(folder.get(), destination, *line);
-        counts.add(song);
-        report(song);
+        count(restoreOne(folder.get(), destination, *line, swept));
     }
     return counts;
 }

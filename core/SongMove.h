@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <set>
+#include <utility>
 
 #include "core/FileMoves.h"
 #include "core/SongDisposal.h"
@@ -10,9 +12,11 @@ namespace vaskord {
 
 // The record of moves inside the keeping folder, one line per file: original
 // path, path relative to the keeping folder, local time with its UTC offset,
-// the file's size in bytes and its mtime (seconds.nanoseconds since 1970);
+// the file's size in bytes, its mtime (seconds.nanoseconds since 1970) and
+// what was moved ("file", or "link" for a link moved as a link);
 // tab-separated, with '%', tabs, line ends and other control bytes as %XX.
-// Records of earlier versions lack the last two fields. A move that failed
+// Records of earlier versions lack the last field, or the last three: a
+// restore then refuses what the line cannot vouch for. A move that failed
 // after its line was written gets a second line, kUndoneMark, original and
 // path again, that cancels it (rule 7 of core/SafetyRules.h).
 inline constexpr char kMoveRecordName[] = "vaskord-moves.tsv";
@@ -48,12 +52,16 @@ private:
     void record(const std::string& lines, bool sync);
     void recordUndone(const std::string& original, const std::string& relative);
     QString clashText(const std::string& relative) const;
+    bool clearLeftover(int into, int folderFd, const std::string& name);
+    void sweep(int folder);
 
     QString m_destination;
     files::Fd m_folder;
     files::Fd m_record;
     std::vector<Pending> m_pending;
     qint64 m_pendingBytes = 0;
+    int m_turns = 0;                            // turns at the record held, nested
+    std::set<std::pair<dev_t, ino_t>> m_swept;  // folders rid of dead runs' temporaries
 };
 
 // Puts every file the record in `destination` lists back where it was, the

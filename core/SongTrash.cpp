@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -22,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
 #include "core/SongFiles.h"
@@ -65,16 +65,26 @@ HomeTrash homeTrash() {
 }
 
 // The device the home trash is or would be on: that of its existing part.
-bool homeTrashDevice(const HomeTrash& home, dev_t* device) {
+// Empty, or why the home trash cannot be reached: a folder on the way that
+// this user may not enter (a .local made by another account) is named, since
+// calling an existing home missing sends the operator after the wrong thing.
+QString homeTrashDevice(const HomeTrash& home, dev_t* device) {
     std::string path = home.path;
+    bool barred = false;  // a folder below `path` could not be looked into
     for (;;) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) {
+            if (barred && S_ISDIR(st.st_mode)) {
+                return texts::homeTrashUnreachable(fileNameText(path.c_str()),
+                                                   st.st_uid != ::getuid());
+            }
             *device = st.st_dev;
-            return S_ISDIR(st.st_mode);
+            return S_ISDIR(st.st_mode) ? QString()
+                                       : texts::kHomeMissing.arg(fileNameText(home.base.c_str()));
         }
-        if (errno != ENOENT || path.size() <= home.base.size()) {
-            return false;
+        barred = barred || errno == EACCES;
+        if ((errno != ENOENT && errno != EACCES) || path.size() <= home.base.size()) {
+            return texts::kHomeMissing.arg(fileNameText(home.base.c_str()));
         }
         path = files::splitPath(path).first;
     }
@@ -132,11 +142,12 @@ files::Fd sharedTrash(int top, bool create) {
     return files::openFolderChain(shared.get(), {uid}, false, 0);
 }
 
-// $topdir/.Trash-$uid: the user's own, made when first needed.
-files::Fd ownTrash(int top, bool create) {
+// $topdir/.Trash-$uid: the user's own, made when first needed. `error`: why
+// it could not be made, for the operator.
+files::Fd ownTrash(int top, bool create, int* error = nullptr) {
     const std::string name = ".Trash-" + std::to_string(::getuid());
-    if (create) {
-        ::mkdirat(top, name.c_str(), 0700);
+    if (create && ::mkdirat(top, name.c_str(), 0700) != 0 && errno != EEXIST && error) {
+        *error = errno;
     }
     struct stat st {};
     if (::fstatat(top, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
@@ -204,10 +215,10 @@ QString notTrashedText(int folderFd, const std::string& folder, const TrashFolde
             return ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
         };
         if (!writable(folderFd) || writable(trash.files.get())) {
-            return texts::kSongFolderForbidsTaking.arg(QFile::decodeName(folder.c_str()));
+            return texts::kSongFolderForbidsTaking.arg(fileNameText(folder.c_str()));
         }
     }
-    return texts::kNotTrashed.arg(QFile::decodeName(trash.path.c_str()), systemErrorText(error));
+    return texts::kNotTrashed.arg(fileNameText(trash.path.c_str()), systemErrorText(error));
 }
 
 }  // namespace
@@ -230,33 +241,38 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
     if (m_homeTrash.empty()) {
         return refuse(m_noHome);
     }
-    if (!homeTrashDevice(home, &homeDevice)) {
-        return refuse(texts::kHomeMissing.arg(QFile::decodeName(m_homeBase.c_str())));
+    if (const QString unreachable = homeTrashDevice(home, &homeDevice); !unreachable.isEmpty()) {
+        return refuse(unreachable);
     }
     if (homeDevice == st.st_dev) {
         if (const int error = makeHomeTrash(home); error != 0) {
-            return refuse(texts::kTrashUnmade.arg(QFile::decodeName(m_homeTrash.c_str()),
-                                                  systemErrorText(error)));
+            return refuse(
+                texts::kTrashUnmade.arg(fileNameText(m_homeTrash.c_str()), systemErrorText(error)));
         }
         const files::Fd homeFd = files::openFolder(m_homeTrash);
         struct stat homeStat {};
         if (!homeFd.valid() || ::fstat(homeFd.get(), &homeStat) != 0 ||
             homeStat.st_dev != st.st_dev || !openParts(trash, homeFd.get(), true)) {
-            return refuse(texts::kTrashUnusable.arg(QFile::decodeName(m_homeTrash.c_str())));
+            return refuse(texts::kTrashUnusable.arg(fileNameText(m_homeTrash.c_str())));
         }
         trash.path = m_homeTrash;
         recorded = canonical;
     } else {
         const std::string top = topFolder(folder, st.st_dev);
         const files::Fd topFd = files::openFolder(top);
+        int error = topFd.valid() ? 0 : errno;
         files::Fd trashFd = topFd.valid() ? sharedTrash(topFd.get(), true) : files::Fd();
         trash.path = (top == "/" ? "" : top) + "/.Trash/" + std::to_string(::getuid());
         if (!trashFd.valid() && topFd.valid()) {
-            trashFd = ownTrash(topFd.get(), true);
+            trashFd = ownTrash(topFd.get(), true, &error);
             trash.path = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(::getuid());
         }
-        if (!trashFd.valid() || !openParts(trash, trashFd.get(), true)) {
-            return refuse(texts::kFileSystemTrashUnusable.arg(QFile::decodeName(top.c_str())));
+        if (trashFd.valid() && !openParts(trash, trashFd.get(), true)) {
+            error = errno;
+            trashFd.reset();
+        }
+        if (!trashFd.valid()) {
+            return refuse(texts::fileSystemTrashUnusable(fileNameText(top.c_str()), error));
         }
         // Within $topdir the path is relative, so the trash stays right
         // wherever the file system is mounted next time.
@@ -314,19 +330,27 @@ struct TrashEntry {
     timespec written{};  // of the info file: orders two deletions within a second
 };
 
-std::string readSmallFile(int dir, const std::string& name) {
+// An info file is a few lines. One larger than this is no trash's: read in
+// part, its Path could be cut short and name another place.
+constexpr size_t kInfoLimit = 65536;
+
+enum class InfoFile { Read, Unreadable, TooLarge };
+
+InfoFile readInfoFile(int dir, const std::string& name, std::string* text) {
     // Rule 9: a FIFO among the info files must not hang the restore.
     files::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    std::string text;
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return text;
+        return InfoFile::Unreadable;
     }
-    // An info file is a few lines; anything far larger is not one of ours.
-    if (!files::appendToEnd(fd.get(), text, 65536)) {
-        text.clear();
+    if (static_cast<size_t>(st.st_size) > kInfoLimit) {
+        return InfoFile::TooLarge;
     }
-    return text;
+    // One byte past the limit tells a file that grew since fstat.
+    if (!files::appendToEnd(fd.get(), *text, kInfoLimit + 1)) {
+        return InfoFile::Unreadable;
+    }
+    return text->size() > kInfoLimit ? InfoFile::TooLarge : InfoFile::Read;
 }
 
 // Path and DeletionDate of the [Trash Info] group; false when malformed.
@@ -374,9 +398,18 @@ std::string existingRealPath(std::string path) {
     }
 }
 
+QString trashUnreadable(const std::string& path, int error) {
+    return texts::kTrashUnreadable.arg(fileNameText(QByteArray::fromStdString(path)),
+                                       systemErrorText(error));
+}
+
 // The home trash and the trashes at the top of the file systems holding
 // `folders`; no other mount is opened, so a hung one elsewhere cannot hang us.
-std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders) {
+// A trash that is there but cannot be read goes into `unread`: a restore that
+// did not look must not pass for one that found nothing. One that is not
+// there holds nothing.
+std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders,
+                                      QStringList& unread) {
     std::vector<TrashFolder> found;
     std::set<std::pair<dev_t, ino_t>> seen;
     auto add = [&](files::Fd fd, std::string path, std::string base) {
@@ -390,11 +423,20 @@ std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders) {
         trash.base = std::move(base);
         if (openParts(trash, fd.get(), false)) {
             found.push_back(std::move(trash));
+        } else if (errno != ENOENT) {
+            unread << trashUnreadable(trash.path, errno);
         }
     };
-    const std::string home = homeTrash().path;
-    if (!home.empty()) {
-        add(files::openFolder(home), home, {});
+    const HomeTrash homeFolder = homeTrash();
+    const std::string& home = homeFolder.path;
+    if (home.empty()) {
+        unread << homeFolder.missing;
+    } else {
+        files::Fd homeFd = files::openFolder(home);
+        if (!homeFd.valid() && errno != ENOENT) {
+            unread << trashUnreadable(home, errno);
+        }
+        add(std::move(homeFd), home, {});
     }
     const std::string uid = std::to_string(::getuid());
     std::set<std::string> tops;
@@ -419,16 +461,20 @@ std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders) {
     return found;
 }
 
-std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
+// The song entries of `trashes`; the paths of info files refused as too
+// large go to `oversized`.
+std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes,
+                                    std::vector<std::string>* oversized) {
     std::vector<TrashEntry> entries;
     for (size_t t = 0; t < trashes.size(); ++t) {
         const int listFd = ::fcntl(trashes[t].info.get(), F_DUPFD_CLOEXEC, 0);
         DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
         if (dir == nullptr) {
+            const int error = errno;
             if (listFd >= 0) {
                 ::close(listFd);
             }
-            continue;
+            throw std::runtime_error(trashUnreadable(trashes[t].path, error).toStdString());
         }
         int listError = 0;
         for (;;) {
@@ -451,8 +497,13 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
                           AT_SYMLINK_NOFOLLOW) == 0) {
                 entry.written = infoStat.st_mtim;
             }
-            if (!parseInfo(readSmallFile(trashes[t].info.get(), infoName), &entry.original,
-                           &entry.date)) {
+            std::string info;
+            const InfoFile read = readInfoFile(trashes[t].info.get(), infoName, &info);
+            if (read == InfoFile::TooLarge) {
+                oversized->push_back(trashes[t].path + "/info/" + infoName);
+                continue;
+            }
+            if (read != InfoFile::Read || !parseInfo(info, &entry.original, &entry.date)) {
                 continue;
             }
             // Rule 8: a relative Path belongs to a trash at the top of a file
@@ -470,11 +521,7 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
         }
         ::closedir(dir);
         if (listError != 0) {
-            throw std::runtime_error(
-                texts::kTrashUnreadable
-                    .arg(QFile::decodeName(QByteArray::fromStdString(trashes[t].path)),
-                         systemErrorText(listError))
-                    .toStdString());
+            throw std::runtime_error(trashUnreadable(trashes[t].path, listError).toStdString());
         }
     }
     return entries;
@@ -485,7 +532,7 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
 // file itself is in the trash).
 std::pair<std::string, std::string> asRecorded(const QString& path) {
     const std::string absolute =
-        QFile::encodeName(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
+        fileNameBytes(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
             .toStdString();
     const auto [folder, name] = files::splitPath(absolute);
     char resolved[PATH_MAX];
@@ -551,7 +598,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
     std::vector<std::string> scope;   // folders as info files hold paths
     std::vector<std::string> places;  // where the trashes are looked for
     for (const QString& folder : folders) {
-        const std::string real = existingRealPath(QFile::encodeName(folder).toStdString());
+        const std::string real = existingRealPath(fileNameBytes(folder).toStdString());
         if (!real.empty()) {
             scope.push_back(real == "/" ? real : real + '/');
             places.push_back(real);
@@ -562,8 +609,10 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         wanted.push_back(asRecorded(original));
         places.push_back(files::splitPath(wanted.back().second).first);
     }
-    const std::vector<TrashFolder> trashes = trashFolders(places);
-    std::vector<TrashEntry> entries = songEntries(trashes);
+    QStringList unread;
+    const std::vector<TrashFolder> trashes = trashFolders(places, unread);
+    std::vector<std::string> oversized;
+    std::vector<TrashEntry> entries = songEntries(trashes, &oversized);
     // Latest first within one original path.
     std::sort(entries.begin(), entries.end(), [](const TrashEntry& a, const TrashEntry& b) {
         if (a.original != b.original) {
@@ -580,6 +629,19 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         counts.add(song);
         report(song);
     };
+    for (const QString& reason : unread) {
+        RestoredSong trash;
+        trash.brokenRecord = true;
+        trash.reason = reason;
+        count(trash);
+    }
+    for (const std::string& info : oversized) {
+        RestoredSong broken;
+        broken.brokenRecord = true;
+        broken.reason =
+            texts::kTrashInfoTooLarge.arg(fileNameText(QByteArray::fromStdString(info)));
+        count(broken);
+    }
     std::set<size_t> done;
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& original = entries[i].original;
@@ -608,7 +670,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
                 song.result = RestoredSong::Result::AlreadyInPlace;
                 song.reason = texts::kAlreadyInPlace;
             } else {
-                song.reason = texts::kNotInTrash;
+                song.reason = unread.isEmpty() ? texts::kNotInTrash : texts::kNotInReadTrash;
             }
             count(song);
         }

@@ -5,6 +5,7 @@
 
 #include "data/Errors.h"
 #include "data/access/SavedQueries.h"
+#include "data/access/Database.h"
 #include "data/query/Executor.h"
 #include "data/query/Statements.h"
 
@@ -18,15 +19,31 @@ void Query::open() {
     if (m_connection == nullptr || !m_connection->isOpen()) {
         raise(QStringLiteral("数据库连接未打开，不能执行查询。"));
     }
+    const std::shared_ptr<Database> database = m_connection->currentDatabase();
+    m_likeModeUsed = m_likeMode
+                         ? *m_likeMode
+                         : (database->ansi92QueryMode() ? LikeMode::Ansi92 : LikeMode::Ansi89);
+    m_likeSuspects.clear();
     auto environment = std::make_shared<QueryEnvironment>();
     for (const auto& [name, value] : m_parameters) {
         environment->setParameter(name, value);
     }
-    m_result = executeSelect(m_connection->currentDatabase(), m_sql, std::move(environment));
+    m_result =
+        executeSelect(database, m_sql, m_likeModeUsed, &m_likeSuspects, std::move(environment));
 }
 
 void Query::setParameter(const QString& name, const QString& value) {
     m_parameters[name] = value;
+}
+
+QStringList Query::unmatchedOtherModePatterns() const {
+    QStringList patterns;
+    for (const auto& [position, suspect] : m_likeSuspects) {
+        if (!suspect.matched) {
+            patterns << suspect.pattern;
+        }
+    }
+    return patterns;
 }
 
 std::vector<SavedQueryText> savedQueries(Connection& connection) {

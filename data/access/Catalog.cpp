@@ -307,17 +307,25 @@ const Table* Database::systemTable(const QString& name) {
     return m_systemTables.emplace(key, std::move(table)).first->second.get();
 }
 
-const Table& Database::table(const QString& name) {
+const Table& Database::table(const QString& name, qsizetype position) {
     const QString key = folded(name);
     auto found = m_tables.find(key);
     if (found != m_tables.end()) {
         return *found->second;
     }
+    const QString where =
+        position < 0 ? QString() : QStringLiteral("第 %1 个字符，").arg(position + 1);
     if (m_tableDefinitions.count(key) == 0) {
-        raise(QStringLiteral("找不到表 '%1'（歌库 %2）。").arg(name, m_path));
+        // Most often the file chosen is some other Access file, not a library.
+        raise(QStringLiteral("找不到表 '%1'（%2歌库 %3）：它多半不是歌库文件；请检查所给的"
+                             "歌库文件（.mdb）的路径，或 SQL 语句中的表名。")
+                  .arg(name, where, m_path));
     }
     // System tables are read on demand only.
-    raise(QStringLiteral("不能查询系统表 '%1'。").arg(m_tableNames[key]));
+    raise(QStringLiteral("不能查询系统表 '%1'%2。")
+              .arg(m_tableNames[key], position < 0
+                                          ? QString()
+                                          : QStringLiteral("（第 %1 个字符）").arg(position + 1)));
 }
 
 }  // namespace vaskord::data

@@ -246,12 +246,28 @@ void Database::readMemoInto(const Column& column, FieldBytes field, std::u16stri
     if (field.isNull()) {
         return;
     }
+    std::string bytes;
+    readLongValue(column, field, bytes);
+    if (column.calculated) {
+        const FieldBytes inner = calculatedValue(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())});
+        decodeTextInto(inner.data, inner.length, out);
+        return;
+    }
+    decodeTextInto(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
+}
+
+// The bytes of a memo or OLE field, wherever its long-value pages keep them.
+void Database::readLongValue(const Column& column, FieldBytes field, std::string& bytes) const {
+    bytes.clear();
+    if (field.isNull()) {
+        return;
+    }
     if (field.length < 12) {
-        raise(QStringLiteral("数据库文件已损坏：备注字段无法读取（%1）。").arg(m_path));
+        raise(QStringLiteral("歌库文件已损坏：备注字段无法读取（%1）。").arg(m_path));
     }
     const std::size_t length = u32(field.data) & 0x3FFFFFFF;
     const std::uint8_t flags = field.data[3];
-    std::string bytes;
     auto addressed = [&](std::uint32_t pageRow, RowLocation& location) {
         bool moved = false;
         if (!findRow(pageRow >> 8, int(pageRow & 0xFF), location, moved)) {
@@ -292,17 +308,10 @@ void Database::readMemoInto(const Column& column, FieldBytes field, std::u16stri
             memoDamaged(column, pageRow >> 8);
         }
     }
-    if (column.calculated) {
-        const FieldBytes inner = calculatedValue(
-            {reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())});
-        decodeTextInto(inner.data, inner.length, out);
-        return;
-    }
-    decodeTextInto(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
 }
 
 void Database::memoDamaged(const Column& column, std::uint32_t page) const {
-    raise(QStringLiteral("数据库文件已损坏：备注列 '%1' 的数据页链（第 %2 页）不完整或循环（%3）。")
+    raise(QStringLiteral("歌库文件已损坏：备注列 '%1' 的数据页链（第 %2 页）不完整或循环（%3）。")
               .arg(column.name)
               .arg(page)
               .arg(m_path));
@@ -374,12 +383,12 @@ double dateNumber(const Column& column, FieldBytes field) {
         if (field.length < kExtendedDateSize || !digitsValue(field.data, 19, days) ||
             field.data[19] != ':' || !digitsValue(field.data + 20, 12, seconds) ||
             !digitsValue(field.data + 32, 7, fraction)) {
-            raise(QStringLiteral("数据库文件已损坏：列 '%1' 的值无法读取。").arg(column.name));
+            raise(QStringLiteral("歌库文件已损坏：列 '%1' 的值无法读取。").arg(column.name));
         }
         return days - kDaysFromYearOneTo1899 + (seconds + fraction / 1e7) / 86400.0;
     }
     if (field.length < 8) {
-        raise(QStringLiteral("数据库文件已损坏：列 '%1' 的值无法读取。").arg(column.name));
+        raise(QStringLiteral("歌库文件已损坏：列 '%1' 的值无法读取。").arg(column.name));
     }
     return linearDate(readRaw<double>(field.data));
 }
@@ -396,7 +405,7 @@ double numberValue(const RowReader& row, const Column& column, FieldBytes field)
     }
     const StoredType& type = storedType(column.type);
     if (field.length < type.size) {
-        raise(QStringLiteral("数据库文件已损坏：列 '%1' 的值无法读取。").arg(column.name));
+        raise(QStringLiteral("歌库文件已损坏：列 '%1' 的值无法读取。").arg(column.name));
     }
     if (type.whole != nullptr) {
         return double(type.whole(field.data));
@@ -424,7 +433,7 @@ Value Database::value(const RowReader& row, const Column& column) const {
     }
     const StoredType& type = storedType(column.type);
     if (field.length < type.size) {
-        raise(QStringLiteral("数据库文件已损坏：列 '%1' 的值无法读取（%2）。")
+        raise(QStringLiteral("歌库文件已损坏：列 '%1' 的值无法读取（%2）。")
                   .arg(column.name, m_path));
     }
     const std::uint8_t* p = field.data;

@@ -315,10 +315,24 @@ void Binder::startGrouping(const std::vector<std::unique_ptr<SqlExpr>>& keys) {
 }
 
 void Binder::mismatch(const SqlExpr& at) const {
-    raise((m_inCondition ? QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
-                         : QStringLiteral("表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。"))
+    // A select list or ORDER BY is no condition, whatever binds inside it.
+    raise((m_inCondition && !m_inValue
+               ? QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
+               : QStringLiteral("表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。"))
               .arg(at.position + 1)
               .arg(textOf(at)));
+}
+
+std::unique_ptr<BoundExpr> Binder::bindValue(const SqlExpr& expr, bool grouped) {
+    m_inValue = true;
+    try {
+        auto bound = bind(expr, grouped);
+        m_inValue = false;
+        return bound;
+    } catch (...) {
+        m_inValue = false;
+        throw;
+    }
 }
 
 // Numbers compare with numbers and dates (a date is a day count to Access),
@@ -433,8 +447,8 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
             }
             auto bound = node(BoundExpr::Kind::Like, expr, ExprType::Bool);
             const QString& pattern = std::get<QString>(expr.literal);
-            bound->pattern = LikePattern(std::u16string_view(
-                reinterpret_cast<const char16_t*>(pattern.utf16()), std::size_t(pattern.size())));
+            bound->pattern = LikePattern(view(pattern), m_statement->likeMode);
+            bound->pattern.reportTo(m_statement->likeSuspects, expr.position, pattern);
             bound->args.push_back(std::move(a));
             return bound;
         }

@@ -48,9 +48,10 @@ std::vector<SortKey> sortKeys(const SqlSelect& select, const ScanBinder& binder)
 }
 
 std::unique_ptr<ResultSet> scanTable(const std::shared_ptr<Database>& database,
-                                     const SqlSelect& select) {
-    const Table& table = database->table(select.from->table.text);
-    const ScanBinder binder(table);
+                                     const SqlStatement& statement) {
+    const SqlSelect& select = statement.select;
+    const Table& table = database->table(select.from->table.text, select.from->table.position);
+    const ScanBinder binder(table, statement);
     std::vector<int> selected = selectedColumns(select, table, binder);
     const std::unique_ptr<ScanNode> filter = select.where ? binder.bind(*select.where) : nullptr;
     std::vector<SortKey> keys = sortKeys(select, binder);
@@ -135,17 +136,23 @@ std::unique_ptr<ResultSet> runStatement(const std::shared_ptr<Database>& databas
     if (!plainScanFits(database, select)) {
         return runGeneralSelect(database, statement, select, nullptr, nullptr);
     }
-    return scanTable(database, select);
+    return scanTable(database, *statement);
 }
 
 std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& database,
-                                         const QString& sql,
+                                         const QString& sql, LikeMode likeMode,
+                                         LikeSuspects* likeSuspects,
                                          std::shared_ptr<QueryEnvironment> environment) {
     auto statement = std::make_shared<SqlStatement>();
     statement->text = sql;
+    statement->likeMode = likeMode;
+    statement->likeSuspects = likeSuspects;
     statement->select = SqlParser(statement->text).parseSelect();
     statement->environment =
         environment ? std::move(environment) : std::make_shared<QueryEnvironment>();
+    // The saved queries it reads take their patterns the same way.
+    statement->environment->likeMode = likeMode;
+    statement->environment->likeSuspects = likeSuspects;
     return runStatement(database, statement);
 }
 

@@ -247,7 +247,7 @@ void Plan::bindOutputs(bool grouped) {
             continue;
         }
         Output out;
-        out.expr = grouped ? m_binder.bindGroup(*item.expr) : m_binder.bindRow(*item.expr);
+        out.expr = m_binder.bindValue(*item.expr, grouped);
         if (!item.alias.text.isEmpty()) {
             out.name = item.alias.text;
         } else if (item.expr->kind == SqlExpr::Kind::Column) {
@@ -308,7 +308,7 @@ void Plan::bindOrder(bool grouped) {
             }
         }
         if (order.output < 0) {
-            order.expr = grouped ? m_binder.bindGroup(expr) : m_binder.bindRow(expr);
+            order.expr = m_binder.bindValue(expr, grouped);
         }
         // DISTINCT keeps one row of several: it can only be ordered by what
         // it selects, as Access says.

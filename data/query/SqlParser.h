@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/Value.h"
+#include "data/query/Like.h"
 #include "data/query/SqlTokenizer.h"
 
 namespace vaskord::data {
@@ -169,6 +170,8 @@ struct SqlStatement {
     // The parameters' values and the file's saved queries: shared by every
     // saved query the statement reads.
     std::shared_ptr<QueryEnvironment> environment;
+    LikeMode likeMode = LikeMode::Ansi92;  // the wildcards its LIKE patterns use
+    LikeSuspects* likeSuspects = nullptr;  // where patterns of the other mode report
 };
 
 // Parses one SELECT statement of the Access dialect:

@@ -56,6 +56,8 @@ std::shared_ptr<const DerivedRows> savedQueryRows(const std::shared_ptr<Database
     auto statement = std::make_shared<SqlStatement>();
     statement->text = saved->sql;
     statement->environment = shared;
+    statement->likeMode = environment.likeMode;
+    statement->likeSuspects = environment.likeSuspects;
     std::shared_ptr<const DerivedRows> rows;
     try {
         statement->select = SqlParser(statement->text).parseSelect();
@@ -113,7 +115,7 @@ std::vector<Source> resolveSources(const std::shared_ptr<Database>& database,
         } else if (statement->environment && (source.derived = savedQueryRows(
                                                   database, statement->environment, leaf->table))) {
         } else if (leaf->table.text.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive)) {
-            source.table = &database->table(leaf->table.text);  // throws: a system table
+            source.table = &database->table(leaf->table.text, leaf->table.position);  // throws: a system table
         } else {
             raise(QStringLiteral("找不到表 '%1'（第 %2 个字符）。")
                       .arg(leaf->table.text)

@@ -37,6 +37,8 @@ struct QueryEnvironment {
     std::optional<std::vector<SavedQuery>> saved;
     std::map<QString, std::shared_ptr<const DerivedRows>> savedRows;  // by case-folded name
     QStringList running;  // saved queries being worked out, outermost first
+    LikeMode likeMode = LikeMode::Ansi92;  // as the statement that reads them
+    LikeSuspects* likeSuspects = nullptr;
 };
 
 // The sources of a SELECT's FROM clause, leftmost first: each table of the

@@ -2,7 +2,8 @@
 // run, cancels each and closes the window. The window test runs it with a
 // scratch home folder to see what is left behind there. Prints the caption of
 // each dialog it cancelled, one a line, followed by " 只读" for a file dialog
-// that offers no renaming or deleting.
+// that offers no renaming or deleting, and the texts of its buttons, which a
+// desktop theme would change.
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -12,6 +13,7 @@
 
 #include "app/Mainfrm.h"
 #include "app/Startup.h"
+#include "base/ToolkitTexts.h"
 #include "common/Application.h"
 #include "common/Pubs.h"
 #include "data/USysset.h"
@@ -19,6 +21,7 @@
 int main(int argc, char** argv) {
     vaskord::keepDesktopThemeOut();
     vaskord::Application app(argc, argv);
+    vaskord::installToolkitChineseTexts();
     // Cancelling the library dialog at start opens an empty path: answer the error box.
     vaskord::setMessageBoxFunction([](const QString&, const QString&, int) { return 1; });
 
@@ -27,8 +30,12 @@ int main(int argc, char** argv) {
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
             const auto* files = qobject_cast<QFileDialog*>(dialog);
             const bool readOnly = files != nullptr && files->testOption(QFileDialog::ReadOnly);
-            std::printf("%s%s\n", dialog->windowTitle().toUtf8().constData(),
-                        readOnly ? " 只读" : "");
+            QStringList buttons;
+            for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+                buttons << button->text();
+            }
+            std::printf("%s%s %s\n", dialog->windowTitle().toUtf8().constData(),
+                        readOnly ? " 只读" : "", buttons.join(u'|').toUtf8().constData());
             dialog->reject();
         }
     });

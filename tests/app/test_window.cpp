@@ -1,7 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractProxyModel>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QCursor>
 #include <QDialogButtonBox>
@@ -21,7 +24,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +61,58 @@ QStringList rowTexts(const QTreeWidgetItem* item) {
         cells << item->text(column);
     }
     return cells;
+}
+
+// An X server of the test's own (Xvfb), for what only an X display shows:
+// the desktop theme the toolkit picks for a desktop session.
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay() {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(5000);
+        }
+    }
+
+    bool start() {
+        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+        if (xvfb.isEmpty()) {
+            return false;
+        }
+        // -displayfd: the server picks a free display and writes its number
+        // once it accepts clients.
+        m_server.start(xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x900x24"_s,
+                              u"-nolisten"_s, u"tcp"_s});
+        while (!m_server.canReadLine()) {
+            if (!m_server.waitForReadyRead(10000)) {
+                return false;
+            }
+        }
+        m_name = u':' + QString::fromLatin1(m_server.readLine().trimmed());
+        return true;
+    }
+    QString name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// Columns a line takes on a terminal, where a Chinese character takes two.
+int terminalColumns(const QString& line) {
+    int columns = 0;
+    for (const char32_t u : line.toUcs4()) {
+        columns += (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                           (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                           (u >= 0xFFE0 && u <= 0xFFE6)
+                       ? 2
+                       : 1;
+    }
+    return columns;
 }
 
 QStringList songCodes(const QTreeWidget* list) {
@@ -786,6 +843,24 @@ private slots:
         }
     }
 
+    // Started without a display the program says so in Chinese only, and
+    // nothing of the toolkit follows.
+    void missingDisplaySaidOnce() {
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s}) {
+            env.remove(name);
+        }
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(VASKORD_PROGRAM), {});
+        QVERIFY(run.waitForFinished(30000));
+        QCOMPARE(run.exitCode(), 2);
+        QCOMPARE(
+            QString::fromUtf8(run.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{u"没有可用的图形显示（未设置 DISPLAY），无法打开窗口。"_s,
+                         u"请在桌面会话中运行，或在虚拟显示中运行，例如：xvfb-run -a vaskord"_s}));
+    }
+
     // Asked for help or its version, the program answers in the shell and
     // ends, with no display; any other command line opens the window.
     void commandLine_data() {
@@ -810,6 +885,10 @@ private slots:
             return;
         }
         QVERIFY(text.endsWith(u'\n'));
+        // A line wider than a terminal wraps and loses its indent.
+        for (const QString& line : text.split(u'\n')) {
+            QVERIFY2(terminalColumns(line) <= 80, qPrintable(line));
+        }
         QProcess run;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s}) {
@@ -971,6 +1050,78 @@ private slots:
             w.sysset.conDB.connectionString().endsWith(u";Data Source="_s + folder.file(library)));
     }
 
+    // A full list of the demo library, where many entry dates carry a time:
+    // every date shows whole, and the columns end at the list's edge, so no
+    // sideways scroll bar can push the check boxes out of sight.
+    void listShowsDatesWholeWithinItsWidth() {
+        QFile tsv(kFixtures + u"/songs-demo.tsv"_s);
+        QVERIFY(tsv.open(QIODevice::ReadOnly));
+        QStringList codes;
+        for (const QByteArray& line : tsv.readAll().split('\n').mid(1)) {
+            if (!line.isEmpty()) {
+                codes << QString::fromUtf8(line.split('\t').constFirst());
+            }
+        }
+        SongFolder folder(codes);
+        Window w;
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.frm));
+        w.chooseLibrary(kFixtures + u"/songs-demo.mdb"_s);
+        w.addFolder(folder.path);
+        w.frm.edtCount->lineEdit()->setText(u"100"_s);
+        w.frm.edtShowCount->lineEdit()->setText(u"1000"_s);
+        {
+            MessageBoxRecorder recorder;
+            w.frm.btnQuery->click();
+        }
+        QTreeWidget* list = w.frm.lvSong;
+        QCOMPARE(list->topLevelItemCount(), 1000);
+        constexpr int kDate = 6;
+        int withTime = 0;
+        const QFontMetrics metrics(list->font());
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QString date = list->topLevelItem(row)->text(kDate);
+            withTime += date.contains(u':') ? 1 : 0;
+            QVERIFY2(metrics.horizontalAdvance(date) < list->columnWidth(kDate), qPrintable(date));
+        }
+        QVERIFY(withTime > 100);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY(list->columnWidth(7) > 100);
+    }
+
+    // A library typed by its full path in another folder's listing: pressed
+    // again, 选择(&C) shows the library's folder, in 查找范围 and in the list.
+    void libraryDialogReopensWhereTheLibraryIs() {
+        MessageBoxRecorder recorder;
+        LibraryFolder folder;
+        LibraryFolder elsewhere;
+        Window w;
+        w.frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.frm));
+        runLibraryDialog(w, elsewhere.path + u"/旧"_s,
+                         {u"type "_s + folder.file(u"乙.mdb"_s), u"enter"_s});
+        QCOMPARE(w.frm.edt1->text(), folder.file(u"乙.mdb"_s));
+
+        QFileDialog* dialog = w.frm.dlgOpen1;
+        QString listed;
+        QString lookIn;
+        QTimer::singleShot(0, dialog, [&] {
+            [&] {
+                QTRY_VERIFY(dialog->isActiveWindow());
+                auto* view = dialog->findChild<QTreeView*>(u"treeView"_s);
+                auto* files = dialog->findChild<QFileSystemModel*>();
+                QVERIFY(view != nullptr && files != nullptr);
+                QTest::qWait(100);
+                listed = files->filePath(dialog->proxyModel()->mapToSource(view->rootIndex()));
+                lookIn = dialog->findChild<QComboBox*>(u"lookInCombo"_s)->currentText();
+            }();
+            dialog->reject();
+        });
+        w.frm.btnSelectDB->click();
+        QCOMPARE(listed, folder.path);
+        QCOMPARE(lookIn, folder.path);
+    }
+
     // Every column of the library dialog shows its texts whole: sizes in the
     // program's units, types (a folder's in Chinese too) and dates.
     void libraryDialogColumns() {
@@ -1094,6 +1245,44 @@ private slots:
             QVERIFY2(shown.startsWith(path.left(4)), qPrintable(shown));
             QCOMPARE(item->toolTip(7), path);
         }
+    }
+
+    // A song folder named in GBK, as a disk filled from Windows holds it: the
+    // chooser gives its name with U+FFFD in place of the bytes; the window
+    // takes the folder meant, lists and deletes its songs, and shows the path
+    // decoded in the memo, the path column and its tooltip.
+    void gbkFolder() {
+        MessageBoxRecorder recorder;
+        Window w;
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/\xb8\xe8\xc7\xfa";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        for (const QString& code : kListedCodes) {
+            const int fd = ::creat((folder + '/' + code.toUtf8() + ".mpg").constData(), 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        w.chooseLibrary(kFixtures + u"/songs-edge.mdb"_s);
+        w.addFolder(QFile::decodeName(folder));
+        QCOMPARE(recorder.boxes.size(), 0);
+        const QString shown = dir.path() + u"/歌曲"_s;
+        QCOMPARE(w.frm.edtPath->toPlainText(), shown);
+        w.frm.edtCount->lineEdit()->setText(u"100"_s);
+        w.frm.cbSongNo->setChecked(true);
+        w.frm.edtSongNo->setText(u" 1300 "_s);
+        w.frm.btnQuery->click();
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        for (int row = 0; row < w.frm.lvSong->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = w.frm.lvSong->topLevelItem(row);
+            const QString path = shown + u'/' + item->text(0) + u".mpg"_s;
+            QCOMPARE(item->text(7), path);
+            QCOMPARE(item->toolTip(7), path);
+        }
+
+        w.frm.btnSelectAll->click();
+        w.frm.btnDeleteSong->click();
+        QCOMPARE(recorder.lastText(), u" 已选中数量:4 删除歌曲 成功数量:4 失败数量:0 异常数量:0"_s);
+        QCOMPARE(::rmdir(folder.constData()), 0);  // emptied
     }
 
     // Each input prompt stops the query with the previous list, caption and
@@ -1295,7 +1484,10 @@ private slots:
         QCOMPARE(recorder.boxes[1].text.split(u'\n'),
                  (QStringList{u"以下歌曲文件未能删除："_s, u"文件或文件夹不存在（共 1 个）："_s,
                               u"    "_s + folder.file(u"13007"_s), u"文件只读（共 1 个）："_s,
-                              u"    "_s + folder.file(u"13005"_s), u"没有权限（共 2 个）："_s,
+                              u"    "_s + folder.file(u"13005"_s),
+                              u"没有歌曲文件夹 "_s + readOnly.path +
+                                  u"/ 的写权限，不能从中删除文件；请以该文件夹的所有者运行，"
+                                  u"或给它加上写权限（共 2 个）："_s,
                               u"    "_s + readOnly.file(u"13001"_s),
                               u"    "_s + readOnly.file(u"13008"_s)}));
         QCOMPARE(recorder.boxes[1].flags, 64);
@@ -1448,26 +1640,46 @@ private slots:
     // Nothing is kept between runs: opening both dialogs leaves the home
     // folder as it was, though the toolkit's dialogs like to remember things,
     // and a desktop theme its settings. Both dialogs, as the program opens
-    // them, are read only.
+    // them, are read only, and keep the toolkit's own buttons under any
+    // desktop: a GNOME, KDE or XFCE session names its desktop, and the
+    // toolkit would load that desktop's theme. On an X display of its own,
+    // since the offscreen platform loads no desktop theme at all.
     void noTraceInHome_data() {
         QTest::addColumn<QString>("theme");
-        QTest::newRow("no desktop theme") << QString();
-        QTest::newRow("GTK desktop theme") << u"gtk3"_s;
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("no desktop") << QString() << QString();
+        QTest::newRow("GTK theme asked") << u"gtk3"_s << QString();
+        QTest::newRow("GNOME session") << QString() << u"GNOME"_s;
+        QTest::newRow("KDE session") << QString() << u"KDE"_s;
+        QTest::newRow("XFCE session") << QString() << u"XFCE"_s;
+        QTest::newRow("Ubuntu session") << QString() << u"ubuntu:GNOME"_s;
     }
     void noTraceInHome() {
         QFETCH(QString, theme);
+        QFETCH(QString, desktop);
         QTemporaryDir home;
+        QTemporaryDir runtime;
+        VirtualDisplay display;
+        QVERIFY2(display.start(), "Xvfb (Debian package xvfb) could not start");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
         for (const QString& name :
-             {u"XDG_CONFIG_HOME"_s, u"XDG_CACHE_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_STATE_HOME"_s}) {
+             {u"XDG_CONFIG_HOME"_s, u"XDG_CACHE_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_STATE_HOME"_s,
+              u"WAYLAND_DISPLAY"_s, u"DBUS_SESSION_BUS_ADDRESS"_s, u"DESKTOP_SESSION"_s}) {
             env.remove(name);
         }
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        env.insert(u"DISPLAY"_s, display.name());
         if (theme.isEmpty()) {
             env.remove(u"QT_QPA_PLATFORMTHEME"_s);
         } else {
             env.insert(u"QT_QPA_PLATFORMTHEME"_s, theme);
+        }
+        if (desktop.isEmpty()) {
+            env.remove(u"XDG_CURRENT_DESKTOP"_s);
+        } else {
+            env.insert(u"XDG_CURRENT_DESKTOP"_s, desktop);
         }
         QProcess run;
         run.setProcessEnvironment(env);
@@ -1477,7 +1689,12 @@ private slots:
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
-                 (QStringList{u"原曲库路径 只读"_s, u"请选择歌曲所在目录 只读"_s}));
+                 (QStringList{u"原曲库路径 只读 打开(&O)|取消"_s,
+                              u"请选择歌曲所在目录 只读 选择(&C)|取消"_s}));
+        QDirIterator inRuntime(
+            runtime.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QVERIFY2(!inRuntime.hasNext(),
+                 qPrintable(inRuntime.hasNext() ? inRuntime.next() : QString()));
 
         QStringList left;
         QDirIterator it(home.path(),

@@ -1,6 +1,7 @@
 // Runs vaskord-cli as a shell would and checks what it writes and returns
 // against the edge library's TSV twin.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -304,6 +305,28 @@ TEST(CliSavedQueries, AreListedAndRunWithTheirParameters) {
     EXPECT_EQ(run.lines, QList<QByteArray>{"{\"OrderID\":10250,\"SaleAmount\":1552.6}"});
 }
 
+// The edge library says nothing of its query mode, so LIKE reads ANSI-89
+// wildcards unless told: a % pattern matches nothing and the run says why,
+// on standard error; --like-mode 92 reads it as the window does.
+TEST(SqlLikeMode, AFileLeftAtTheDefaultReadsAnsi89AndHintsAtTheOther) {
+    const QString library = QStringLiteral(VASKORD_FIXTURES "/songs-edge.mdb");
+    const QString sql = u"select S_Code from Ok_Song where S_Code like '1300%'"_s;
+    const CliRun plain = runCli({u"sql"_s, library, sql});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_TRUE(plain.lines.isEmpty());
+    EXPECT_EQ(plain.errLines,
+              QStringList{u"提示：LIKE 模式 '1300%' 没有匹配任何值。它按 ANSI-89 读取，其中的 % 是 "
+                          "ANSI-92 的通配符；若要按 ANSI-92 读取，请加上 --like-mode 92。"_s});
+    const CliRun asked = runCli({u"sql"_s, library, sql, u"--like-mode"_s, u"92"_s});
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_EQ(asked.lines.size(), 8);  // 13000 to 13008 but 13003, "13002 " among them
+    EXPECT_TRUE(asked.errLines.isEmpty());
+    const CliRun star =
+        runCli({u"sql"_s, library, u"select S_Code from Ok_Song where S_Code like '1300*'"_s});
+    EXPECT_EQ(star.lines.size(), 8);
+    EXPECT_TRUE(star.errLines.isEmpty());
+}
+
 struct FailureCase {
     const char* name;
     QStringList arguments;
@@ -359,11 +382,15 @@ class Find : public SongTree, public ::testing::WithParamInterface<FindCase> {
 protected:
     // The window's result for the same criteria, from the TSV: rows meeting
     // the criteria in query order, each listed with its file in the first
-    // folder that holds one, up to the limit.
+    // folder that holds one, up to the limit; a file once, for the first of
+    // the rows that share its song number.
     struct Expected {
         int recordCount = 0;
         QList<QJsonObject> listed;
-        qint64 bytes = 0;  // of every listed file, a song listed twice twice
+        // Every row a listed file could be listed for: of rows equal under the
+        // order clause either may come first.
+        QHash<QString, QStringList> rowsOfPath;
+        qint64 bytes = 0;
     };
     Expected expected(const FindCase& c) const {
         QList<QJsonObject> rows;
@@ -392,8 +419,12 @@ protected:
                     }
                     song.insert(u"path"_s, path);
                     song.insert(u"size"_s, QFileInfo(path).size());
-                    e.listed << song;
-                    e.bytes += QFileInfo(path).size();
+                    const bool again = e.rowsOfPath.contains(path);
+                    e.rowsOfPath[path] << compact(song);
+                    if (!again) {
+                        e.listed << song;
+                        e.bytes += QFileInfo(path).size();
+                    }
                     break;
                 }
             }
@@ -429,23 +460,21 @@ TEST_P(Find, ListsWhatTheWindowLists) {
         listed << parseLine(line);
     }
     ASSERT_EQ(listed.size(), e.listed.size());
-    // Rows equal under the order clause (the same song twice) may come in
-    // either order; everything else is fixed.
-    QStringList actualTexts, expectedTexts;
+    // Rows equal under the order clause (one song number twice) may come in
+    // either order, and either lists the file; everything else is fixed.
     for (qsizetype i = 0; i < listed.size(); ++i) {
         EXPECT_EQ(sortKey(listed[i]), sortKey(e.listed[i])) << "row " << i;
-        actualTexts << compact(listed[i]);
-        expectedTexts << compact(e.listed[i]);
+        const QString path = listed[i].value(u"path"_s).toString();
+        EXPECT_EQ(path, e.listed[i].value(u"path"_s).toString()) << "row " << i;
+        EXPECT_TRUE(e.rowsOfPath.value(path).contains(compact(listed[i])))
+            << qPrintable(compact(listed[i]));
     }
-    actualTexts.sort();
-    expectedTexts.sort();
-    EXPECT_EQ(actualTexts, expectedTexts);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Find,
     ::testing::Values(
-        // Duplicate song numbers are both listed, 10160 from the first folder,
+        // A song number of two rows lists its file once, 10160 from the first folder,
         // 10027 from the second (the first holds a folder of that name), and
         // ../13003 never reaches the file beside the folders.
         FindCase{"Defaults", {}, 1, 100, anyRow},
@@ -609,23 +638,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  u" 已选中数量:2 删除歌曲 成功数量:2 失败数量:0 异常数量:0"_s,
                                  {u"歌曲一/13008.mpg"_s, u"歌曲一/13002 .mpg"_s},
                                  {}},
-                      // 10023 is listed twice with one path: the second deletion finds it
-                      // gone, which the summary counts but the exit status forgives.
+                      // Two rows share 10023 and its one file: it is listed, deleted and
+                      // counted once, never a failure for finding itself gone.
                       DeleteCase{"Duplicate",
                                  {u"--code"_s, u"10023"_s},
                                  0,
-                                 u" 已选中数量:2 删除歌曲 成功数量:1 失败数量:1 异常数量:0"_s,
+                                 u" 已选中数量:1 删除歌曲 成功数量:1 失败数量:0 异常数量:0"_s,
                                  {u"歌曲一/10023.mpg"_s},
-                                 {u"歌曲一/10023.mpg: 文件或文件夹不存在"_s}},
+                                 {}},
                       // The read-only 10160 stays, so the run failed.
                       DeleteCase{"ProtectedAndDuplicate",
                                  {},
                                  1,
-                                 u" 已选中数量:6 删除歌曲 成功数量:4 失败数量:2 异常数量:0"_s,
+                                 u" 已选中数量:5 删除歌曲 成功数量:4 失败数量:1 异常数量:0"_s,
                                  {u"歌曲一/13008.mpg"_s, u"歌曲一/10023.mpg"_s,
                                   u"歌曲二/10329.mpg"_s, u"歌曲二/10027.mpg"_s},
-                                 {u"歌曲一/10023.mpg: 文件或文件夹不存在"_s,
-                                  u"歌曲一/10160.mpg: 文件只读"_s}}),
+                                 {u"歌曲一/10160.mpg: 文件只读"_s}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- folders as the kernel takes them -----------------------------------------
@@ -677,35 +705,170 @@ TEST_F(SongTree, DotDotAfterALinkIsTheKernels) {
     EXPECT_EQ(files(), remaining) << "歌曲二/10160.mpg beside L stays";
 }
 
-// A folder or a library named in GBK, as Windows writes them, cannot be
-// carried as text: refused, naming the path and the command that renames it.
-TEST_F(SongTree, NamesThatAreNoUtf8AreRefused) {
-    const QByteArray gbkFolder = QFile::encodeName(m_dir.path()) + "/\xb8\xe8\xc7\xfa";
-    ASSERT_EQ(::mkdir(gbkFolder.constData(), 0755), 0);
-    ASSERT_EQ(::close(::creat((gbkFolder + "/10023.mpg").constData(), 0644)), 0);
+// A word of a shell script that gives `bytes` exactly, whatever they are: the
+// script itself stays ASCII, as QProcess would recode anything else.
+QByteArray shellBytes(const QByteArray& bytes) {
+    QByteArray format;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\'' && c != '\\' && c != '%') {
+            format += c;
+        } else {
+            format += '\\' + QByteArray::number(b, 8).rightJustified(3, '0');
+        }
+    }
+    return "\"$(printf '" + format + "')\"";
+}
+
+// The names of a folder as the file system holds them, sorted.
+QList<QByteArray> namesIn(const QByteArray& folder) {
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                names << QByteArray(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Song disks filled from Windows hold folders and files named in GBK, and
+// names that are no text at all: each is found, listed, moved aside, trashed
+// and restored by its very bytes, and shown decoded.
+class WindowsNames : public SongTree {
+protected:
+    bool onItsOwnDisk() const override { return true; }
+    void SetUp() override {
+        SongTree::SetUp();
+        m_gbk = QFile::encodeName(m_dir.path()) + "/\xb8\xe8\xc7\xfa";  // 歌曲
+        ASSERT_EQ(::mkdir(m_gbk.constData(), 0755), 0);
+        for (const QByteArray& name : {QByteArray("10023.mpg"), kOld}) {
+            const int fd = ::creat((m_gbk + '/' + name).constData(), 0644);
+            ASSERT_EQ(::write(fd, "old", 3), 3);
+            ::close(fd);
+        }
+        // The same orphan under a second name, no text in any encoding.
+        ASSERT_EQ(::link((m_gbk + '/' + kOld).constData(), (m_gbk + '/' + kOdd).constData()), 0);
+        m_names = namesIn(m_gbk);
+    }
+
+    QByteArray run(const QByteArray& command, const QByteArray& more = {}) const {
+        return "exec \"$cli\" " + command + ' ' + quoted(library()) + " --folder " +
+               shellBytes(m_gbk) + ' ' + more;
+    }
+    QString shown(const QString& name) const { return m_dir.path() + u"/歌曲/"_s + name; }
+    QString escaped(const QString& name) const { return m_dir.path() + u"/%B8%E8%C7%FA/"_s + name; }
+
+    static inline const QByteArray kOld = "\xc0\xcf\xb8\xe8.mpg";  // 老歌.mpg in GBK
+    static inline const QByteArray kOdd = "\xff\xfe.mpg";
+    QByteArray m_gbk;
+    QList<QByteArray> m_names;
+};
+
+TEST_F(WindowsNames, FoundShownDecodedAndCarriedAsBytesInJson) {
+    const CliRun found = runShell(run("find", "--code 10023"));
+    ASSERT_EQ(found.exitCode, 0) << qPrintable(found.errLines.join(u'\n'));
+    ASSERT_EQ(found.lines.size(), 2);  // the library lists 10023 twice
+    const QJsonObject song = parseLine(found.lines[0]);
+    EXPECT_EQ(song.value(u"path"_s).toString(), shown(u"10023.mpg"_s));
+    EXPECT_EQ(song.value(u"path_bytes"_s).toString(), escaped(u"10023.mpg"_s));
+    EXPECT_EQ(keysInOrder(found.lines[0], {u"path"_s, u"path_bytes"_s, u"size"_s}),
+              QStringList({u"path"_s, u"path_bytes"_s, u"size"_s}));
+    // Names in UTF-8 keep the output they always had.
+    const CliRun plain = runCli(withTree({u"find"_s, u"@lib"_s, u"--folder"_s, u"@first"_s}));
+    for (const QByteArray& line : plain.lines) {
+        EXPECT_FALSE(line.contains("_bytes")) << line.constData();
+    }
+
+    // Another name encoding shows other characters; the bytes stay the same.
+    const CliRun big5 = runShell(run("find", "--code 10023 --name-encoding BIG5"));
+    ASSERT_EQ(big5.lines.size(), 2);
+    EXPECT_NE(parseLine(big5.lines[0]).value(u"path"_s).toString(), shown(u"10023.mpg"_s));
+    EXPECT_EQ(parseLine(big5.lines[0]).value(u"path_bytes"_s).toString(), escaped(u"10023.mpg"_s));
+    const CliRun unknown = runShell(run("find", "--name-encoding NO-SUCH"));
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.errLines.value(0).contains(u"NO-SUCH"_s))
+        << qPrintable(unknown.errLines.join(u'\n'));
+
+    // A library named in GBK opens as well.
     const QByteArray gbkLibrary = QFile::encodeName(m_dir.path()) + "/\xb8\xe8\xbf\xe2.mdb";
-    ASSERT_TRUE(QFile::copy(library(),
-                            QFile::decodeName(QFile::encodeName(m_dir.path())) + u"/copy.mdb"_s));
-    ASSERT_EQ(::rename(QFile::encodeName(m_dir.path() + u"/copy.mdb"_s).constData(),
-                       gbkLibrary.constData()),
-              0);
-    const QStringList before = files();
+    ASSERT_EQ(::link(QFile::encodeName(library()).constData(), gbkLibrary.constData()), 0);
+    const CliRun lib = runShell("exec \"$cli\" find " + shellBytes(gbkLibrary) + " --folder " +
+                                shellBytes(m_gbk) + " --code 10023");
+    EXPECT_EQ(lib.exitCode, 0) << qPrintable(lib.errLines.join(u'\n'));
+    EXPECT_EQ(lib.lines, found.lines);
+}
 
-    const CliRun folder = runShell("exec \"$cli\" delete " + quoted(library()) + " --folder '" +
-                                   gbkFolder + "' --code 10023 --yes");
-    EXPECT_EQ(folder.exitCode, 2);
-    ASSERT_FALSE(folder.errLines.isEmpty());
-    EXPECT_TRUE(folder.errLines[0].contains(u"convmv -f gbk -t utf-8"_s))
-        << qPrintable(folder.errLines[0]);
-    EXPECT_TRUE(folder.errLines[0].contains(m_dir.path())) << qPrintable(folder.errLines[0]);
+TEST_F(WindowsNames, OrphansUnderEveryNameMovedAsideAndRestoredByteForByte) {
+    const CliRun listed = runShell(run("orphans"));
+    ASSERT_EQ(listed.exitCode, 0) << qPrintable(listed.errLines.join(u'\n'));
+    QStringList paths;
+    QStringList bytes;
+    for (const QByteArray& line : listed.lines) {
+        paths << parseLine(line).value(u"path"_s).toString();
+        bytes << parseLine(line).value(u"path_bytes"_s).toString();
+    }
+    EXPECT_EQ(paths, QStringList({shown(u"老歌.mpg"_s), shown(u"\uFFFD\uFFFD.mpg"_s)}));
+    // Bytes that happen to be UTF-8 (CF B8) stay as they read: each "%XX"
+    // and each character give the same bytes back.
+    EXPECT_EQ(bytes, QStringList({escaped(u"%C0ϸ%E8.mpg"_s), escaped(u"%FF%FE.mpg"_s)}));
+    // One file under two names frees its bytes once.
+    EXPECT_EQ(listed.errLines, QStringList{u"无主歌曲文件：2 个，3 字节"_s});
+    const CliRun survey = runShell(run("survey", "--json"));
+    EXPECT_EQ(survey.exitCode, 0) << qPrintable(survey.errLines.join(u'\n'));
+    EXPECT_TRUE(survey.lines.contains(R"({"kind":"orphans","count":2,"bytes":3})"));
 
-    const CliRun lib =
-        runShell("exec \"$cli\" find '" + gbkLibrary + "' --folder " + quoted(first()));
-    EXPECT_EQ(lib.exitCode, 1);
-    ASSERT_FALSE(lib.errLines.isEmpty());
-    EXPECT_TRUE(lib.errLines.last().contains(u"convmv -f gbk -t utf-8"_s))
-        << qPrintable(lib.errLines.last());
-    EXPECT_EQ(files(), before);
+    const QByteArray keep = QFile::encodeName(m_dir.path()) + "/\xb1\xa3\xb4\xe6";  // 保存
+    ASSERT_EQ(::mkdir(keep.constData(), 0755), 0);
+    const CliRun moved = runShell(run("orphans", "--move-to " + shellBytes(keep) + " --yes"));
+    EXPECT_EQ(moved.exitCode, 0) << qPrintable(moved.errLines.join(u'\n'));
+    EXPECT_EQ(namesIn(m_gbk), QList<QByteArray>{"10023.mpg"});
+
+    const CliRun back = runShell("exec \"$cli\" restore " + shellBytes(keep));
+    EXPECT_EQ(back.exitCode, 0) << qPrintable(back.errLines.join(u'\n'));
+    ASSERT_EQ(back.lines.size(), 2);
+    EXPECT_EQ(parseLine(back.lines[0]).value(u"path_bytes"_s).toString(),
+              escaped(u"%C0ϸ%E8.mpg"_s));
+    EXPECT_EQ(namesIn(m_gbk), m_names);
+}
+
+TEST_F(WindowsNames, TrashedWithTheBytesEscapedAndRestored) {
+    const QByteArray home = QFile::encodeName(m_dir.path()) + "/home";
+    const CliRun trashed =
+        runShell("XDG_DATA_HOME=" + home + ' ' + run("delete", "--code 10023 --trash --yes"));
+    EXPECT_EQ(trashed.exitCode, 0) << qPrintable(trashed.errLines.join(u'\n'));
+    EXPECT_FALSE(namesIn(m_gbk).contains("10023.mpg"));
+    QFile info(QFile::decodeName(home) + u"/Trash/info/10023.mpg.trashinfo"_s);
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("/%B8%E8%C7%FA/10023.mpg\n"));
+
+    const CliRun back = runShell("XDG_DATA_HOME=" + home +
+                                 " exec \"$cli\" restore --trash --folder " + shellBytes(m_gbk));
+    EXPECT_EQ(back.exitCode, 0) << qPrintable(back.errLines.join(u'\n'));
+    EXPECT_EQ(namesIn(m_gbk), m_names);
+    // missing and copies read the folder alike.
+    const CliRun missing = runShell(run("missing", "--code 10023"));
+    EXPECT_EQ(missing.exitCode, 0) << qPrintable(missing.errLines.join(u'\n'));
+    EXPECT_TRUE(missing.lines.isEmpty());
+    const CliRun copies = runShell(run("copies", "--folder " + quoted(first())));
+    EXPECT_EQ(copies.exitCode, 0) << qPrintable(copies.errLines.join(u'\n'));
+    ASSERT_EQ(copies.lines.size(), 1);
+    EXPECT_EQ(parseLine(copies.lines[0]).value(u"used_bytes"_s).toString(),
+              escaped(u"10023.mpg"_s));
+}
+
+// A name with a control character would break a record line: still refused.
+TEST_F(SongTree, ControlCharactersInAFolderNameStayRefused) {
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + "/\xb8\xe8\n\xc7\xfa";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const CliRun refused =
+        runShell("exec \"$cli\" find " + quoted(library()) + " --folder " + shellBytes(folder));
+    EXPECT_EQ(refused.exitCode, 2);
+    ASSERT_FALSE(refused.errLines.isEmpty());
+    EXPECT_TRUE(refused.errLines[0].contains(u"/歌\\x0A曲"_s)) << qPrintable(refused.errLines[0]);
 }
 
 // With standard output closed the list would go nowhere: nothing is deleted.
@@ -731,7 +894,7 @@ TEST_F(SongTree, ClosedStandardStreamsDeleteNothing) {
 struct UnsearchableCase {
     const char* name;
     std::function<QString(const QString& root)> make;  // returns the folder to give
-    QString why;
+    QString says;  // %1: the folder as listed, with its closing "/"
     bool needsNonRoot = false;
 };
 
@@ -755,29 +918,37 @@ TEST_P(Unsearchable, NamedOnStandardErrorAndTheRunFails) {
     const CliRun run = runCli({u"find"_s, library(), u"--folder"_s, folder, u"--folder"_s, second(),
                                u"--code"_s, u"10"_s},
                               QProcessEnvironment::systemEnvironment(), program, modifier);
-    // Restore search rights for the clean-up.
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.lines.size(), 3) << "the other folder is still searched";
-    EXPECT_TRUE(run.errLines.contains(u"无法读取歌曲文件夹 "_s + folder + u"/："_s +
-                                      GetParam().why + u"；其中的歌曲文件未能查看。"_s))
+    EXPECT_TRUE(run.errLines.contains(GetParam().says.arg(folder + u'/')))
         << qPrintable(run.errLines.join(u'\n'));
+
+    // missing would call every song of that folder missing: it lists none.
+    const CliRun missing =
+        runCli({u"missing"_s, library(), u"--folder"_s, second(), u"--folder"_s, folder},
+               QProcessEnvironment::systemEnvironment(), program, modifier);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.lines.isEmpty());
+    EXPECT_EQ(missing.errLines, QStringList{GetParam().says.arg(folder + u'/')});
+    // Search rights back for the clean-up.
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, Unsearchable,
     ::testing::Values(
         UnsearchableCase{"Missing", [](const QString& root) { return root + u"/没有"_s; },
-                         u"文件或文件夹不存在"_s},
-        UnsearchableCase{"AFile", [](const QString& root) { return root + u"/歌曲一/10023.mpg"_s; },
-                         u"路径中有不是文件夹的部分"_s},
-        UnsearchableCase{"NoSearchRight",
-                         [](const QString& root) {
-                             QFile::setPermissions(root + u"/歌曲一"_s, QFile::ReadOwner);
-                             return root + u"/歌曲一"_s;
-                         },
-                         u"没有读取该文件夹的权限"_s, true}),
+                         u"歌曲文件夹 %1 不存在；请检查 --folder 给出的路径。"_s},
+        UnsearchableCase{
+            "AFile", [](const QString& root) { return root + u"/歌曲一/10023.mpg"_s; },
+            u"歌曲文件夹 %1 不是文件夹（它或它上面的一级是文件）；请检查 --folder 给出的路径。"_s},
+        UnsearchableCase{
+            "NoSearchRight",
+            [](const QString& root) {
+                QFile::setPermissions(root + u"/歌曲一"_s, QFile::ReadOwner);
+                return root + u"/歌曲一"_s;
+            },
+            u"无法读取歌曲文件夹 %1：没有读取该文件夹的权限；其中的歌曲文件未能查看。"_s, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // --- signals -------------------------------------------------------------------
@@ -931,8 +1102,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIG
 
 // --- delete --move-to, --trash and restore ---------------------------------------
 
-// Every listed file is taken aside but the read-only 10160 (and the second
-// listing of 10023, gone by then); restore brings them all back.
+// Every listed file is taken aside but the read-only 10160 (10023, of two
+// rows, listed once); restore brings them all back.
 class MoveAside : public SongTree {
 protected:
     bool onItsOwnDisk() const override { return true; }
@@ -970,9 +1141,9 @@ TEST_P(MoveTo, KeepsEachFileWithItsRecordAndRestoresThem) {
     EXPECT_EQ(run.exitCode, 1) << "the read-only file is still there";
     const QStringList summary = run.summary();
     ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
-    EXPECT_EQ(summary[2], u" 已选中数量:6 移走歌曲 成功数量:4 失败数量:2 异常数量:0"_s);
+    EXPECT_EQ(summary[2], u" 已选中数量:5 移走歌曲 成功数量:4 失败数量:1 异常数量:0"_s);
     EXPECT_EQ(summary[3], u"已移走：%1 字节"_s.arg(bytes));
-    EXPECT_EQ(run.refusals().size(), 2) << qPrintable(run.errLines.join(u'\n'));
+    EXPECT_EQ(run.refusals().size(), 1) << qPrintable(run.errLines.join(u'\n'));
     QStringList expected = m_initialFiles;
     for (const QString& file : m_taken) {
         const QString original = m_dir.path() + u'/' + file;
@@ -1050,7 +1221,7 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     EXPECT_EQ(run.exitCode, 1) << "the read-only file is still there";
     const QStringList summary = run.summary();
     ASSERT_EQ(summary.size(), 4) << qPrintable(run.errLines.join(u'\n'));
-    EXPECT_EQ(summary[2], u" 已选中数量:6 移入回收站 成功数量:4 失败数量:2 异常数量:0"_s);
+    EXPECT_EQ(summary[2], u" 已选中数量:5 移入回收站 成功数量:4 失败数量:1 异常数量:0"_s);
     EXPECT_EQ(summary[3], u"已移入回收站：%1 字节"_s.arg(bytes));
     for (const QString& file : m_taken) {
         const QString name = QFileInfo(file).fileName();
@@ -1088,6 +1259,175 @@ TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     ASSERT_EQ(again.lines.size(), 1);
     EXPECT_EQ(parseLine(again.lines[0]).value(u"reason"_s).toString(), u"已在原处"_s);
     EXPECT_EQ(again.errLines, QStringList{u" 恢复歌曲文件 成功数量:0 失败数量:0 已在原处数量:1"_s});
+}
+
+// --- failures that say the way out --------------------------------------------
+
+// A run that could not do what was asked names what stood in the way and
+// what to do, in one line, and fails. Rights are what most of these are
+// about: the program runs as nobody in a tree handed to nobody, but for the
+// part `spoil` takes back for root.
+struct WayOutCase {
+    const char* name;
+    std::function<void(const QString& root, QProcessEnvironment& env)> prepare;
+    std::function<void(const QString& root)> spoil;  // after the tree is nobody's
+    QStringList arguments;                           // @first: the first song folder
+    QString says;                                    // %1: the tree
+    QString reason;                                  // of the one restore line, if any
+    bool asNobody = true;
+};
+
+class WayOut : public MoveAside, public ::testing::WithParamInterface<WayOutCase> {};
+
+TEST_P(WayOut, NamesTheCauseAndTheWayOut) {
+    const WayOutCase& c = GetParam();
+    const QString root = m_dir.path();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : {u"XDG_DATA_HOME"_s, u"XDG_CONFIG_HOME"_s}) {
+        env.remove(name);
+    }
+    c.prepare(root, env);
+    QString program = QStringLiteral(VASKORD_CLI);
+    std::function<void()> modifier;
+    if (c.asNobody) {
+        if (!vaskord::test::runningAsRoot()) {
+            GTEST_SKIP() << "another account's folders need root to be made";
+        }
+        if (!vaskord::test::reachableByUnprivileged(program)) {
+            const QString copy = root + u"/vaskord-cli"_s;
+            ASSERT_TRUE(QFile::copy(program, copy));
+            program = copy;
+        }
+        ASSERT_TRUE(vaskord::test::giveToUnprivileged(root));
+        c.spoil(root);
+        modifier = vaskord::test::dropPrivileges();
+    }
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(u"@lib"_s, library());
+    arguments.replaceInStrings(u"@first"_s, first());
+    arguments.replaceInStrings(u"@root"_s, root);
+    const CliRun run = runCli(arguments, env, program, modifier);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errLines.contains(c.says.arg(root))) << qPrintable(run.errLines.join(u'\n'));
+    if (!c.reason.isEmpty()) {
+        ASSERT_EQ(run.lines.size(), 1);
+        EXPECT_EQ(parseLine(run.lines[0]).value(u"reason"_s).toString(), c.reason);
+    }
+}
+
+void makeFolders(const QString& root, const QStringList& folders) {
+    for (const QString& folder : folders) {
+        ASSERT_TRUE(QDir().mkpath(root + u'/' + folder));
+    }
+}
+
+// Takes a folder back for root, with only root's rights in it.
+void toRoot(const QString& path, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(::chown(name.constData(), 0, 0), 0);
+    ASSERT_EQ(::chmod(name.constData(), mode), 0);
+}
+
+const QStringList kDeleteOne = {u"delete"_s, u"@lib"_s,   u"--folder"_s, u"@first"_s, u"--count"_s,
+                                u"2"_s,      u"--code"_s, u"13008"_s,    u"--yes"_s};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, WayOut,
+    ::testing::Values(
+        WayOutCase{"RestoreWithoutHome",
+                   [](const QString&, QProcessEnvironment& env) { env.remove(u"HOME"_s); },
+                   {},
+                   {u"restore"_s, u"--trash"_s, u"--folder"_s, u"@first"_s},
+                   u"没有设置主文件夹（HOME），不能使用回收站；请设置 HOME 后再试"_s,
+                   {},
+                   false},
+        WayOutCase{"RestoreFileWithoutHome",
+                   [](const QString&, QProcessEnvironment& env) { env.remove(u"HOME"_s); },
+                   {},
+                   {u"restore"_s, u"--trash"_s, u"@first/19999.mpg"_s},
+                   u"没有设置主文件夹（HOME），不能使用回收站；请设置 HOME 后再试"_s,
+                   u"能读取的回收站中没有这个歌曲文件"_s,
+                   false},
+        WayOutCase{"RestoreFromATrashThatCannotBeRead",
+                   [](const QString& root, QProcessEnvironment& env) {
+                       makeFolders(root, {u"家/Trash/files"_s, u"家/Trash/info"_s});
+                       env.insert(u"XDG_DATA_HOME"_s, root + u"/家"_s);
+                   },
+                   [](const QString& root) { toRoot(root + u"/家/Trash"_s, 0700); },
+                   {u"restore"_s, u"--trash"_s, u"--folder"_s, u"@first"_s},
+                   u"无法读取回收站 %1/家/Trash：没有权限。"_s,
+                   {},
+                   true},
+        WayOutCase{"HomeBehindAnotherAccountsFolder",
+                   [](const QString& root, QProcessEnvironment& env) {
+                       makeFolders(root, {u"家/.local"_s});
+                       env.insert(u"HOME"_s, root + u"/家"_s);
+                   },
+                   [](const QString& root) { toRoot(root + u"/家/.local"_s, 0700); },
+                   kDeleteOne + QStringList{u"--trash"_s},
+                   u"未能移入回收站 %1/歌曲一/13008.mpg：无法进入文件夹 %1/家/.local"
+                   u"（它属于另一个用户，本用户没有进入的权限），不能使用主文件夹中的回收站；"
+                   u"请以它的所有者运行或修改它的权限，或改用 --move-to 把歌曲文件移到保存文件夹"_s,
+                   {},
+                   true},
+        WayOutCase{"TrashWithoutWriteRight",
+                   [](const QString& root, QProcessEnvironment& env) {
+                       makeFolders(root, {u"家/Trash/files"_s, u"家/Trash/info"_s});
+                       env.insert(u"XDG_DATA_HOME"_s, root + u"/家"_s);
+                   },
+                   [](const QString& root) { toRoot(root + u"/家/Trash/files"_s, 0755); },
+                   kDeleteOne + QStringList{u"--trash"_s},
+                   u"未能移入回收站 %1/歌曲一/13008.mpg：无法写入回收站 %1/家/Trash（没有权限）"_s,
+                   {},
+                   true},
+        WayOutCase{"SongFolderWithoutWriteRight",
+                   [](const QString&, QProcessEnvironment&) {},
+                   [](const QString& root) { toRoot(root + u"/歌曲一"_s, 0755); },
+                   kDeleteOne,
+                   u"未能删除 %1/歌曲一/13008.mpg：没有歌曲文件夹 %1/歌曲一/ 的写权限，"
+                   u"不能从中删除文件；请以该文件夹的所有者运行，或给它加上写权限"_s,
+                   {},
+                   true},
+        WayOutCase{
+            "KeepingFolderWithoutWriteRight",
+            [](const QString& root, QProcessEnvironment&) { makeFolders(root, {u"保存"_s}); },
+            [](const QString& root) { toRoot(root + u"/保存"_s, 0755); },
+            kDeleteOne + QStringList{u"--move-to"_s, u"@root/保存"_s},
+            u"没有保存文件夹 %1/保存 的写权限；请给它加上写权限，或另选保存文件夹"_s,
+            {},
+            true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A keeping folder on a full disk: the file stays and the line says which
+// disk is full and what to do.
+TEST_F(MoveAside, KeepingDiskFullSaysWhichDisk) {
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    ScratchMount small;
+    if (!small.mount(keep(), 8192)) {
+        ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root)";
+    }
+    {
+        QFile big(first() + u"/13008.mpg"_s);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(256 * 1024, 'm'));
+    }
+    const CliRun run = runCli(withTree(kDeleteOne + QStringList{u"--move-to"_s, keep()}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.refusals(),
+              QStringList{u"未能移走 %1/13008.mpg：保存文件夹 %2 所在的磁盘已满；请腾出空间，"
+                          u"或另选保存文件夹"_s.arg(first(), keep())});
+    EXPECT_TRUE(QFileInfo(first() + u"/13008.mpg"_s).size() == 256 * 1024);
+}
+
+// Results written to a full disk fail with the cause and the way out.
+TEST_F(SongTree, OutputToAFullDiskSaysSo) {
+    const CliRun run = runShell("exec \"$cli\" find " + quoted(library()) + " --folder " +
+                                quoted(first()) + " >/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(
+        run.errLines.value(run.errLines.size() - 1),
+        u"无法写出结果：标准输出所写入的磁盘已满；请腾出空间，或把输出重定向到其他磁盘上的文件。"_s);
 }
 
 // --- the whole song disk ------------------------------------------------------
@@ -1408,16 +1748,17 @@ TEST_F(SongDiskLayout, SurveyFiguresMatchTheLayout) {
 }
 
 // --free lists songs in query order until the files listed reach the size;
-// a file listed twice (a song number in two rows) counts once.
+// a file of two rows (a song number in two rows) is listed and counted once.
 class FreeSpace : public SongDiskLayout, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FreeSpace, StopsAtTheSongThatReachesTheSize) {
     const QStringList criteria = {u"--count"_s, u"100"_s};
     const CliRun all = runCli(diskArgs(u"find"_s, criteria + QStringList{u"--limit"_s, u"1000"_s}));
     ASSERT_EQ(all.exitCode, 0);
-    ASSERT_GE(all.lines.size(), 5);
-    // Songs 10023 and 10023 come first, one file for both.
-    ASSERT_EQ(parseLine(all.lines[0]).value(u"path"_s), parseLine(all.lines[1]).value(u"path"_s));
+    ASSERT_GE(all.lines.size(), 4);
+    // Songs 10023 and 10023 come first, one file for both: listed once.
+    EXPECT_TRUE(parseLine(all.lines[0]).value(u"path"_s).toString().endsWith(u"/10023.mpg"_s));
+    EXPECT_NE(parseLine(all.lines[0]).value(u"path"_s), parseLine(all.lines[1]).value(u"path"_s));
     const int last = GetParam();  // the song (0-based) whose file reaches the size
     qint64 bytes = 0;
     QSet<QString> counted;
@@ -1467,9 +1808,58 @@ TEST(Cli, LimitAboveTheWindowsThousand) {
     }
 }
 
+// On a share each look at a file costs a round trip: the folder listing says
+// what each entry is, so a file is looked at only where its size is
+// reported, where it is a link or where the listing gave no type. The looks
+// are counted by a stand-in for the C library's stat calls.
+TEST(Cli, LooksAtAFileOnlyWhereTheListingCannotAnswer) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString songs = dir.path() + u"/歌曲"_s;
+    ASSERT_TRUE(QDir().mkpath(songs + u"/子文件夹.mpg"_s));
+    const SongTable demo = readSongTable(u"songs-demo.tsv"_s);
+    for (qsizetype i = 0; i < 2000; ++i) {
+        QFile(songs + u'/' + demo.rows[i].value(u"S_Code"_s).toString() + u".mpg"_s)
+            .open(QIODevice::WriteOnly);
+    }
+    for (const QString& orphan : {u"旧歌.mpg"_s, u"99999999.MPG"_s}) {
+        QFile(songs + u'/' + orphan).open(QIODevice::WriteOnly);
+    }
+    ASSERT_TRUE(QFile::link(songs + u"/旧歌.mpg"_s, songs + u"/旧歌链接.mpg"_s));
+    const QString library = QStringLiteral(VASKORD_FIXTURES "/songs-demo.mdb");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VASKORD_COUNTING_CALLS));
+    const QString counts = dir.path() + u"/counts"_s;
+    environment.insert(u"VASKORD_COUNT_STATS_TO"_s, counts);
+    const auto looks = [&](const QStringList& arguments, qsizetype& lines) {
+        const CliRun run = runCli(arguments, environment);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+        lines = run.lines.size();
+        QFile file(counts);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().split(' ').value(0).toLong();
+    };
+    // Starting the program, opening the library, the first rows looked up one
+    // by one before the folder is read: the same whatever the folder holds.
+    constexpr long kConstant = 150;
+    qsizetype lines = 0;
+    const long orphans = looks({u"orphans"_s, library, u"--folder"_s, songs}, lines);
+    EXPECT_EQ(lines, 3);  // the link counts as its target
+    EXPECT_LE(orphans, lines + 1 + kConstant) << "orphans looked at every song file";
+    const long missing = looks({u"missing"_s, library, u"--folder"_s, songs}, lines);
+    EXPECT_EQ(lines, demo.rows.size() - 2000);
+    EXPECT_LE(missing, kConstant) << "missing looked at every song file";
+    const long found = looks({u"find"_s, library, u"--folder"_s, songs, u"--count"_s, u"100"_s,
+                              u"--limit"_s, u"1000000"_s},
+                             lines);
+    EXPECT_GT(lines, 1000);
+    EXPECT_LE(found, lines + kConstant) << "find looked at files it lists no size of";
+}
+
 // Runs vaskord-cli with standard error on a terminal (a pseudo-terminal made
 // here) and standard output on /dev/null; returns what the terminal showed.
-QByteArray runOnTerminal(const QStringList& arguments) {
+// `columns`: the terminal's width, 0 for one that does not say.
+QByteArray runOnTerminal(const QStringList& arguments, unsigned short columns = 0) {
     std::vector<QByteArray> words = {QByteArray(VASKORD_CLI)};
     for (const QString& argument : arguments) {
         words.push_back(argument.toUtf8());
@@ -1480,7 +1870,10 @@ QByteArray runOnTerminal(const QStringList& arguments) {
     }
     argv.push_back(nullptr);
     int master = -1;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
@@ -1508,6 +1901,7 @@ TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
     const QByteArray shown =
         runOnTerminal(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}));
     EXPECT_TRUE(shown.contains(u"正在移走：0/3 个文件，0 字节/"_s.toUtf8())) << shown.constData();
+    EXPECT_TRUE(shown.contains(u"/秒"_s.toUtf8())) << shown.constData();
     EXPECT_TRUE(shown.contains("\r\033[K")) << "the line is cleared before the summary";
     EXPECT_TRUE(shown.contains(u"移走歌曲 成功数量:3"_s.toUtf8())) << shown.constData();
     ASSERT_EQ(runCli({u"restore"_s, keep()}).exitCode, 0);
@@ -1519,11 +1913,50 @@ TEST_F(SongDiskLayout, ProgressWhileMovingOnlyOnATerminal) {
     }
 }
 
+// Columns a line takes on a terminal, where a Chinese character takes two.
+int terminalColumnsOf(const QString& line) {
+    int columns = 0;
+    for (const char32_t u : line.toUcs4()) {
+        columns += (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                           (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                           (u >= 0xFFE0 && u <= 0xFFE6)
+                       ? 2
+                       : 1;
+    }
+    return columns;
+}
+
+// On a terminal narrower than the progress line each update would wrap and
+// leave a line behind: the line is cut to the terminal's width.
+TEST_F(SongDiskLayout, ProgressLineFitsANarrowTerminal) {
+    ASSERT_TRUE(QDir().mkpath(keep()));
+    const QByteArray shown =
+        runOnTerminal(diskArgs(u"orphans"_s, {u"--move-to"_s, keep(), u"--yes"_s}), 24);
+    const QList<QByteArray> updates = shown.split('\r');
+    int progressLines = 0;
+    for (const QByteArray& update : updates) {
+        if (!update.startsWith("\033[K") || update.size() <= 3) {
+            continue;
+        }
+        const QString line = QString::fromUtf8(update.mid(3)).section(u'\n', 0, 0);
+        if (line.startsWith(u"正在移走"_s)) {
+            ++progressLines;
+            EXPECT_LT(terminalColumnsOf(line), 24) << qPrintable(line);
+        }
+    }
+    EXPECT_GT(progressLines, 0) << shown.constData();
+}
+
 TEST(Cli, HelpAndVersion) {
     const CliRun help = runCli({u"--help"_s});
     EXPECT_EQ(help.exitCode, 0);
     ASSERT_FALSE(help.lines.isEmpty());
     EXPECT_EQ(help.lines.constFirst(), "用法：");
+    // A line wider than a terminal wraps and loses its indent.
+    for (const QByteArray& line : help.lines) {
+        EXPECT_LE(terminalColumnsOf(QString::fromUtf8(line)), 80) << line.constData();
+    }
     const CliRun version = runCli({u"--version"_s});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.lines, QList<QByteArray>{"vaskord-cli " VASKORD_VERSION});

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <QDir>
 #include <QRegularExpression>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "TempTree.h"
+#include "core/SafetyRules.h"
 #include "core/SongMove.h"
 #include "tests/CaseName.h"
 #include "tests/support/ScratchMount.h"
@@ -230,7 +232,7 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
     const QList<QByteArray> lines = recordLines(keep());
     ASSERT_EQ(lines.size(), 2);
     const QList<QByteArray> fields = lines[1].split('\t');
-    ASSERT_EQ(fields.size(), 5) << lines[1].constData();
+    ASSERT_EQ(fields.size(), 6) << lines[1].constData();
     EXPECT_EQ(fields[0], QFile::encodeName(song()));
     // Relative to the keeping folder, so the folder can itself be moved.
     EXPECT_EQ(fields[1], QFile::encodeName(song()).mid(1));
@@ -245,7 +247,71 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
     EXPECT_EQ(fields[4],
               QByteArray::number(qint64(kept.st_mtim.tv_sec)) + '.' +
                   QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0'));
+    EXPECT_EQ(fields[5], "file") << "a link moved as a link says \"link\"";
 }
+
+// A song that is a link is moved as that link and comes back as it; a kept
+// file swapped for a link of the recorded size and mtime (here to a secret)
+// is no song of ours, and neither is a kept link swapped for a file.
+enum class Swap { Nothing, FileForALink, LinkForAFile };
+
+struct LinkCase {
+    const char* name;
+    bool songIsALink;
+    Swap swap;
+    QString reason;  // empty: restored
+};
+
+class KeptLink : public MoveTree, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(KeptLink, ComesBackOnlyWhereALinkWasMoved) {
+    const LinkCase& c = GetParam();
+    t.file(u"秘密"_s, "secret");
+    t.file(u"歌曲 一/真的.mpg"_s, "abc");
+    if (c.songIsALink) {
+        t.link(u"歌曲 一/10023.mpg"_s, u"真的.mpg"_s);
+    } else {
+        t.file(u"歌曲 一/10023.mpg"_s, "012345678");  // as long as "../秘密"
+    }
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song())) << qPrintable(mover.failureReason());
+    }
+    const QByteArray kept = QFile::encodeName(keptSong());
+    const struct stat moved = statOf(keptSong());
+    if (c.swap != Swap::Nothing) {
+        ASSERT_EQ(::unlink(kept.constData()), 0);
+        if (c.swap == Swap::FileForALink) {
+            ASSERT_EQ(::symlink("../秘密", kept.constData()), 0);
+        } else {
+            makeFile(kept, QByteArray(moved.st_size, 'x'));
+        }
+        const timespec times[2] = {moved.st_atim, moved.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, kept.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        ASSERT_EQ(statOf(keptSong()).st_size, moved.st_size);
+    }
+
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].reason, c.reason);
+    if (c.reason.isEmpty()) {
+        EXPECT_TRUE(S_ISLNK(statOf(song()).st_mode) == c.songIsALink);
+        EXPECT_EQ(contentOf(song()), c.songIsALink ? "abc" : "012345678");
+    } else {
+        EXPECT_FALSE(t.holds(u"歌曲 一/10023.mpg"_s)) << "nothing was put back";
+    }
+}
+
+const QString kKindDiffers = u"保存的文件与移走时记录的种类（文件或链接）不符，不予恢复"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptLink,
+    testing::Values(LinkCase{"LinkMovedComesBackAsALink", true, Swap::Nothing, {}},
+                    LinkCase{"FileSwappedForALinkStays", false, Swap::FileForALink, kKindDiffers},
+                    LinkCase{"LinkSwappedForAFileStays", true, Swap::LinkForAFile, kKindDiffers}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MoveTree, SongsOfTwoFoldersWithOneNumberNeverMeet) {
     t.file(u"歌曲 一/10023.mpg"_s, "one");
@@ -425,7 +491,7 @@ TEST_F(MoveTree, RestoreAcrossFileSystemsCopiesBack) {
 
 // A record line written by hand: the kept file is put where the line says,
 // so only the line decides.
-enum class Kept { AtMirroredPath, AtOtherPath, Truncated, Touched };
+enum class Kept { AtMirroredPath, AtOtherPath, Truncated, Touched, LineOfAnEarlierVersion };
 
 struct DistrustCase {
     const char* name;
@@ -453,9 +519,11 @@ TEST_P(RestoreDistrust, RefusesWhatNoMoveOfOursWrote) {
     const QByteArray mtime =
         QByteArray::number(seconds) + '.' +
         QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0');
-    t.file(
-        u"保存/"_s + QLatin1String(vaskord::kMoveRecordName),
-        original + '\t' + relative + "\t2026-12-12T10:00:00+08:00\t" + size + '\t' + mtime + '\n');
+    // Lines of earlier versions end after the time, or after the mtime.
+    const QByteArray checks =
+        c.kept == Kept::LineOfAnEarlierVersion ? QByteArray() : '\t' + size + '\t' + mtime;
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName),
+           original + '\t' + relative + "\t2026-12-12T10:00:00+08:00" + checks + '\n');
 
     QList<RestoredSong> reported;
     const vaskord::RestoreCounts counts =
@@ -475,18 +543,24 @@ TEST_P(RestoreDistrust, RefusesWhatNoMoveOfOursWrote) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreDistrust,
-    testing::Values(DistrustCase{"NoSongName", "@/歌曲 一/passwd", Kept::AtMirroredPath,
-                                 u"记录的原路径不是歌曲文件（.mpg），不予恢复"_s},
-                    DistrustCase{"RelativePath", "歌曲 一/10023.mpg", Kept::AtMirroredPath,
-                                 u"记录的原路径不是绝对路径，不予恢复"_s},
-                    DistrustCase{"ClimbsUp", "@/歌曲 一/../10023.mpg", Kept::AtMirroredPath,
-                                 u"记录的原路径含有空的、“.” 或 “..” 部分，不予恢复"_s},
-                    DistrustCase{"KeptElsewhere", "@/歌曲 一/10023.mpg", Kept::AtOtherPath,
-                                 u"移动记录中保存的路径与原路径不对应，不予恢复"_s},
-                    DistrustCase{"SizeDiffers", "@/歌曲 一/10023.mpg", Kept::Truncated,
-                                 u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s},
-                    DistrustCase{"MtimeDiffers", "@/歌曲 一/10023.mpg", Kept::Touched,
-                                 u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s}),
+    testing::Values(
+        DistrustCase{"NoSongName", "@/歌曲 一/passwd", Kept::AtMirroredPath,
+                     u"记录的原路径不是歌曲文件（.mpg），不予恢复"_s},
+        DistrustCase{"RelativePath", "歌曲 一/10023.mpg", Kept::AtMirroredPath,
+                     u"记录的原路径不是绝对路径，不予恢复"_s},
+        DistrustCase{"ClimbsUp", "@/歌曲 一/../10023.mpg", Kept::AtMirroredPath,
+                     u"记录的原路径含有空的、“.” 或 “..” 部分，不予恢复"_s},
+        DistrustCase{"KeptElsewhere", "@/歌曲 一/10023.mpg", Kept::AtOtherPath,
+                     u"移动记录中保存的路径与原路径不对应，不予恢复"_s},
+        DistrustCase{"SizeDiffers", "@/歌曲 一/10023.mpg", Kept::Truncated,
+                     u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s},
+        DistrustCase{"MtimeDiffers", "@/歌曲 一/10023.mpg", Kept::Touched,
+                     u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s},
+        // Such lines vouched for copies cut short by the versions
+        // that wrote them.
+        DistrustCase{"NoSizeOrMtime", "@/歌曲 一/10023.mpg", Kept::LineOfAnEarlierVersion,
+                     u"移动记录中这一行由旧版本写成，没有大小和修改时间，无法核对保存的文件是否完"
+                     u"整，不予恢复；请核对保存的文件后手动移回原处"_s}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The song folder swapped for a link after the move: the file would land
@@ -529,6 +603,31 @@ TEST_F(MoveTree, LinkPlantedInTheKeepingFolderDivertsNoSong) {
         QStringList());
 }
 
+// A link put in the keeping folder after the move, where the song's folder
+// is mirrored: the restore says a link stands in the way, not that the kept
+// file is gone, and takes nothing through it.
+TEST_F(MoveTree, LinkInTheKeptPathIsNamedAsSuch) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    t.folder(u"别处"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+    }
+    const QString mirrored = QFileInfo(keptSong()).path();
+    ASSERT_TRUE(QDir().rename(mirrored, t.path(u"别处/歌曲 一"_s)));
+    t.link(QDir(t.root()).relativeFilePath(mirrored), t.path(u"别处/歌曲 一"_s));
+
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
+    EXPECT_EQ(reported[0].reason,
+              u"保存文件夹中通往这个文件的路径上有链接或不是文件夹的部分，不予恢复"_s);
+    EXPECT_FALSE(t.holds(u"歌曲 一/10023.mpg"_s));
+    EXPECT_EQ(contentOf(t.path(u"别处/歌曲 一/10023.mpg"_s)), kSong);
+}
+
 // A full keeping disk once cut a line short; the next run's line must not be
 // glued to it, and the reader passes over the broken line, saying so.
 TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
@@ -554,6 +653,60 @@ TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
     EXPECT_EQ(reported[1].result, RestoredSong::Result::Restored);
     EXPECT_EQ(counts.restored, 1);
     EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(counts.broken, 1);
+    EXPECT_FALSE(counts.complete()) << "a skipped line may have left a song behind";
+    EXPECT_EQ(contentOf(song()), kSong);
+}
+
+// A run killed mid-write leaves its last line without a line end, and the
+// part written can look whole (a size cut short is still digits): only a
+// line end vouches for a line.
+TEST_F(MoveTree, LastLineWithoutALineEndIsBroken) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+    }
+    const QString recordPath = keep() + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName), contentOf(recordPath).chopped(1));
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].brokenRecord);
+    EXPECT_EQ(counts.restored, 0);
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+}
+
+// A Windows editor or a Samba client saves the record with "\r\n": every
+// line, the undone marks too, still reads as written.
+TEST_F(MoveTree, RecordSavedWithCrLfLineEndsIsReadWhole) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.file(u"歌曲 一/10024.mpg"_s, "second");
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+        ASSERT_TRUE(moveSong(mover, song(u"10024.mpg"_s)));
+    }
+    // The second move undone by hand: its song is back, its line cancelled.
+    ASSERT_TRUE(QFile::rename(keptSong(u"10024.mpg"_s), song(u"10024.mpg"_s)));
+    const QString recordPath = keep() + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    QByteArray record = contentOf(recordPath);
+    const QByteArray second = QFile::encodeName(song(u"10024.mpg"_s));
+    record += QByteArray(vaskord::kUndoneMark) + '\t' + second + '\t' + second.mid(1) + '\n';
+    record.replace("\n", "\r\n");
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName), record);
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_FALSE(reported[0].brokenRecord) << qPrintable(reported[0].reason);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Restored);
+    EXPECT_TRUE(counts.complete());
     EXPECT_EQ(contentOf(song()), kSong);
 }
 
@@ -650,9 +803,87 @@ TEST_F(MoveTree, FifoInTheKeepingFoldersWayIsRefusedAtOnce) {
     EXPECT_EQ(contentOf(song()), kSong);
 }
 
+// --- what no way takes ----------------------------------------------------------
+
+// A FIFO or a device under a song's name, or a link to one, is no song: no
+// way of taking files touches it (a FIFO would hang a copy, a device's
+// "content" is endless).
+enum class Odd { Fifo, Device, LinkToAFifo };
+
+struct OddCase {
+    const char* name;
+    vaskord::rules::Way way;
+    Odd odd;
+};
+
+class OddEntry : public MoveTree, public testing::WithParamInterface<OddCase> {};
+
+TEST_P(OddEntry, IsNotTaken) {
+    const OddCase& c = GetParam();
+    t.folder(u"歌曲 一"_s);
+    const QByteArray path = QFile::encodeName(song());
+    const QByteArray fifo = QFile::encodeName(song(u"fifo"_s));
+    switch (c.odd) {
+        case Odd::Fifo:
+            ASSERT_EQ(::mkfifo(path.constData(), 0666), 0);
+            break;
+        case Odd::Device:
+            ASSERT_EQ(::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)), 0)
+                << "making a device needs root";
+            break;
+        case Odd::LinkToAFifo:
+            ASSERT_EQ(::mkfifo(fifo.constData(), 0666), 0);
+            ASSERT_EQ(::symlink("fifo", path.constData()), 0);
+            break;
+    }
+    const int fd = ::open(QFile::encodeName(songs()).constData(), O_RDONLY | O_DIRECTORY);
+    const vaskord::rules::Checked checked = vaskord::rules::check(c.way, fd, "10023.mpg");
+    ::close(fd);
+    EXPECT_EQ(checked.refusal, u"不是普通文件"_s);
+}
+
+using vaskord::rules::Way;
+
+INSTANTIATE_TEST_SUITE_P(Cases, OddEntry,
+                         testing::Values(OddCase{"UnlinkFifo", Way::Unlink, Odd::Fifo},
+                                         OddCase{"MoveFifo", Way::Move, Odd::Fifo},
+                                         OddCase{"TrashFifo", Way::Trash, Odd::Fifo},
+                                         OddCase{"UnlinkDevice", Way::Unlink, Odd::Device},
+                                         OddCase{"MoveDevice", Way::Move, Odd::Device},
+                                         OddCase{"TrashDevice", Way::Trash, Odd::Device},
+                                         OddCase{"MoveLinkToAFifo", Way::Move, Odd::LinkToAFifo},
+                                         OddCase{"TrashLinkToAFifo", Way::Trash, Odd::LinkToAFifo}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Temporaries in the keeping folder whose run is gone go when a move next
+// comes there; one of a run still alive, and any other name, stays.
+TEST_F(MoveTree, TemporariesOfDeadRunsGoWhenTheFolderIsNextUsed) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString kept = QFileInfo(keptSong()).path() + u'/';
+    const QString dead = u".10099.mpg.vaskord-"_s + QString::number(gone) + u"-1"_s;
+    const QString alive =
+        u".10098.mpg.vaskord-"_s + QString::number(::getpid() == 1 ? ::getppid() : 1) + u"-3"_s;
+    for (const QString& name : {dead, alive, u".10097.mpg.vaskord-x"_s, u"notes.txt"_s}) {
+        t.file(QDir(t.root()).relativeFilePath(kept + name), "left");
+    }
+    vaskord::SongMover mover(keep());
+    ASSERT_TRUE(moveSong(mover, song()));
+    EXPECT_FALSE(QFileInfo::exists(kept + dead));
+    for (const QString& name : {alive, u".10097.mpg.vaskord-x"_s, u"notes.txt"_s}) {
+        EXPECT_TRUE(QFileInfo::exists(kept + name)) << qPrintable(name);
+    }
+}
+
 // --- across file systems: the original goes last ---------------------------------
 
-enum class Change { Appended, RewrittenSameSize, ModeChanged, Replaced };
+enum class Change { Appended, RewrittenSameSize, ModeChanged, Replaced, RewrittenAsALinkWent };
 
 struct ChangeCase {
     const char* name;
@@ -702,6 +933,23 @@ TEST_P(ChangedDuringCopy, KeepsTheOriginal) {
             ASSERT_TRUE(QFile::remove(song()));
             t.file(u"歌曲 一/10023.mpg"_s, kSong);
             break;
+        case Change::RewrittenAsALinkWent: {
+            // Written with its mtime put back, and another name of it gone:
+            // only the bytes tell this from a hard link moved before it.
+            const QByteArray other = QFile::encodeName(song(u"10024.mpg"_s));
+            ASSERT_EQ(::link(QFile::encodeName(song()).constData(), other.constData()), 0);
+            ::usleep(10 * 1000);
+            QFile f(song());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(kSong.size() - 1);
+            f.write("X");
+            f.close();
+            expected[kSong.size() - 1] = 'X';
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(song()).constData(), times, 0), 0);
+            ASSERT_EQ(::unlink(other.constData()), 0);
+            break;
+        }
     }
     const std::vector<vaskord::SongDisposal::Settled> settled = mover.settle(true);
     ::close(fd);
@@ -724,8 +972,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringCopy,
                          testing::Values(ChangeCase{"Appended", Change::Appended},
                                          ChangeCase{"RewrittenSameSize", Change::RewrittenSameSize},
                                          ChangeCase{"ModeChanged", Change::ModeChanged},
-                                         ChangeCase{"Replaced", Change::Replaced}),
+                                         ChangeCase{"Replaced", Change::Replaced},
+                                         ChangeCase{"RewrittenAsALinkWent",
+                                                    Change::RewrittenAsALinkWent}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Two names of one song (hard links) moved across disks in one batch: the
+// first one's unlink changes the second's link count and ctime, not its bytes,
+// so the second goes too.
+TEST_F(MoveTree, HardLinksOfOneSongBothMoveAcrossDisks) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    ASSERT_EQ(::link(QFile::encodeName(song()).constData(),
+                     QFile::encodeName(song(u"10024.mpg"_s)).constData()),
+              0);
+    t.folder(u"保存"_s);
+    ScratchMount mount;
+    if (!mountAtKeptFolder(mount, 4 << 20, false)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    vaskord::SongMover mover(keep());
+    const int fd = ::open(QFile::encodeName(songs()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (const char* name : {"10023.mpg", "10024.mpg"}) {
+        ASSERT_EQ(mover.disposeInBatch(fd, name, statOf(song())), vaskord::Disposal::Pending);
+    }
+    const std::vector<vaskord::SongDisposal::Settled> settled = mover.settle(true);
+    ::close(fd);
+    ASSERT_EQ(settled.size(), 2u);
+    for (const vaskord::SongDisposal::Settled& one : settled) {
+        EXPECT_EQ(one.outcome, vaskord::Disposal::Done) << qPrintable(one.reason);
+    }
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+    EXPECT_EQ(contentOf(keptSong(u"10024.mpg"_s)), kSong);
+    EXPECT_FALSE(t.holds(u"歌曲 一/10023.mpg"_s));
+    EXPECT_FALSE(t.holds(u"歌曲 一/10024.mpg"_s));
+}
 
 // A kill in the middle of a copy to another file system: nothing under the
 // song's name in the keeping folder but a whole song, the original whole, the

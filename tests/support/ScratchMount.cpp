@@ -48,17 +48,17 @@ bool makeRealRootPrivate(const char* inside) {
     return done;
 }
 
+}  // namespace
+
 // Private from "/" down, so no mount of the test is seen outside it.
-bool privateNamespace(const QByteArray& inside) {
+bool privateMountNamespace(const QString& inside) {
     static const bool unshared = ::unshare(CLONE_NEWNS) == 0;
     static bool ready = false;
     if (unshared && !ready) {
-        ready = makePrivate("/") || makeRealRootPrivate(inside.constData());
+        ready = makePrivate("/") || makeRealRootPrivate(QFile::encodeName(inside).constData());
     }
     return ready;
 }
-
-}  // namespace
 
 ScratchMount::~ScratchMount() {
     if (!m_path.isEmpty()) {
@@ -68,7 +68,7 @@ ScratchMount::~ScratchMount() {
 
 bool ScratchMount::mount(const QString& path, qint64 bytes, bool readOnly) {
     const QByteArray where = QFile::encodeName(path);
-    if (!privateNamespace(where)) {
+    if (!privateMountNamespace(path)) {
         return false;
     }
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";

@@ -24,6 +24,10 @@ private:
     QString m_path;
 };
 
+// Puts this process in a mount namespace of its own, private from "/" down,
+// once; `inside` is any existing folder. False where that cannot be done.
+bool privateMountNamespace(const QString& inside);
+
 }  // namespace vaskord::test
 
 using vaskord::test::ScratchMount;
