@@ -51,11 +51,12 @@ struct Options {
     QCommandLineOption json{u"json"_s};
     QCommandLineOption likeMode{u"like-mode"_s, QString(), u"89|92"_s};
     QCommandLineOption nameEncoding{u"name-encoding"_s, QString(), u"ENC"_s};
+    QCommandLineOption param{u"param"_s, QString(), u"NAME=VALUE"_s};
 
     QList<const QCommandLineOption*> all() const {
-        return {&help,  &version, &folder, &count,    &limit,       &before,
-                &code,  &name,    &singer, &showSql,  &yes,         &moveTo,
-                &trash, &free,    &json,   &likeMode, &nameEncoding};
+        return {&help,  &version, &folder, &count,    &limit,        &before,
+                &code,  &name,    &singer, &showSql,  &yes,          &moveTo,
+                &trash, &free,    &json,   &likeMode, &nameEncoding, &param};
     }
     // Those each command takes; restore takes --folder only with --trash.
     QList<const QCommandLineOption*> accepted(Command command) const {
@@ -81,7 +82,7 @@ struct Options {
             case Command::Restore:
                 return {&folder, &trash};
             case Command::Sql:
-                return {&likeMode};
+                return {&likeMode, &param};
             default:
                 return {};
         }
@@ -376,6 +377,21 @@ Invocation parseSql(const Arguments& arguments) {
             refuse(texts::kCliBadLikeMode.arg(mode));
         }
     }
+    for (const QString& given : arguments.parser.values(arguments.options.param)) {
+        const qsizetype equals = given.indexOf(u'=');
+        if (equals <= 0) {
+            refuse(texts::kCliBadParam.arg(given));
+        }
+        invocation.parameters.append({given.left(equals), given.mid(equals + 1)});
+    }
+    return invocation;
+}
+
+Invocation parseQueries(const Arguments& arguments) {
+    Invocation invocation;
+    invocation.command = Command::Queries;
+    invocation.library = libraryWord(arguments);
+    refuseWordsFrom(arguments, 2);
     return invocation;
 }
 
@@ -471,6 +487,7 @@ struct CommandEntry {
 
 const QList<CommandEntry> kCommands = {
     {u"sql"_s, Command::Sql, parseSql},
+    {u"queries"_s, Command::Queries, parseQueries},
     {u"find"_s, Command::Find, parseFind},
     {u"delete"_s, Command::Delete, parseDelete},
     {u"restore"_s, Command::Restore, parseRestore},

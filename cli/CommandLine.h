@@ -16,7 +16,19 @@ enum ExitCode : int {
     kExitUsage = 2,   // a usage or input error
 };
 
-enum class Command { Help, Version, Sql, Find, Delete, Restore, Orphans, Missing, Copies, Survey };
+enum class Command {
+    Help,
+    Version,
+    Sql,
+    Queries,
+    Find,
+    Delete,
+    Restore,
+    Orphans,
+    Missing,
+    Copies,
+    Survey
+};
 
 // What the command line asks for. The criteria of find and delete are read
 // into the same QueryInput the window fills, so the checks and the SQL text
@@ -25,8 +37,9 @@ struct Invocation {
     Command command = Command::Help;
     QString usageError;  // non-empty: the command line is wrong, nothing runs
 
-    QString library;  // sql only; find and delete carry it in input
+    QString library;  // sql and queries; find and delete carry it in input
     QString sql;
+    QList<std::pair<QString, QString>> parameters;  // sql --param: name and value
     // sql --like-mode: the wildcards LIKE reads; none given, as the file says.
     std::optional<data::LikeMode> likeMode;
     QueryInput input;

@@ -108,6 +108,9 @@ int runSql(const Invocation& invocation) {
     data::Query query;
     query.setConnection(&sysset.conDB);
     query.setSql(invocation.sql);
+    for (const auto& [name, value] : invocation.parameters) {
+        query.setParameter(name, value);
+    }
     query.setLikeMode(invocation.likeMode);
     query.open();
     // Rows gather in one buffer that leaves in large writes.
@@ -137,6 +140,41 @@ int runSql(const Invocation& invocation) {
         writeErr(texts::kCliLikeOtherMode.arg(pattern, ansi89 ? u"89"_s : u"92"_s,
                                               ansi89 ? u"92"_s : u"89"_s, held.join(u' ')));
     }
+    return kExitDone;
+}
+
+QString queryKindText(const QString& kind) {
+    static const QList<std::pair<QString, QString>> kinds = {
+        {u"select"_s, texts::kCliQueryKindSelect},
+        {u"crosstab"_s, texts::kCliQueryKindCrosstab},
+        {u"union"_s, texts::kCliQueryKindUnion},
+        {u"make-table"_s, texts::kCliQueryKindMakeTable},
+        {u"append"_s, texts::kCliQueryKindAppend},
+        {u"update"_s, texts::kCliQueryKindUpdate},
+        {u"delete"_s, texts::kCliQueryKindDelete},
+        {u"data-definition"_s, texts::kCliQueryKindDefinition},
+        {u"pass-through"_s, texts::kCliQueryKindPassThrough},
+    };
+    for (const auto& [known, text] : kinds) {
+        if (known == kind) {
+            return text;
+        }
+    }
+    return texts::kCliQueryKindUnknown;
+}
+
+// The library's saved queries, one JSON line each; none of them runs.
+int runQueries(const Invocation& invocation) {
+    data::Tsysset sysset;
+    sysset.conDB.reopenOn(invocation.library);
+    std::string out;
+    for (const data::SavedQueryText& query : data::savedQueries(sysset.conDB)) {
+        appendJsonLine(out, {{texts::kCliQueryName, query.name},
+                             {texts::kCliQueryKind, queryKindText(query.kind)},
+                             {texts::kCliQueryRuns, query.givesRows},
+                             {texts::kCliQuerySql, query.sql}});
+    }
+    writeOut(out);
     return kExitDone;
 }
 
@@ -438,6 +476,8 @@ int run(const Invocation& invocation) {
             return kExitDone;
         case Command::Sql:
             return runSql(invocation);
+        case Command::Queries:
+            return runQueries(invocation);
         case Command::Find:
         case Command::Delete:
             return runFindOrDelete(invocation);

@@ -246,6 +246,23 @@ inline const QString kCliLikeOtherMode = QStringLiteral(
 inline const QString kCliNoSongFolder =
     QStringLiteral("缺少歌曲文件夹：用 --folder 给出，可给出多次。");
 inline const QString kCliEmptySongFolder = QStringLiteral("歌曲文件夹（--folder）不能为空。");
+inline const QString kCliBadParam =
+    QStringLiteral("--param 的值 '%1' 不对：应为 名称=值，名称不能为空。");
+// vaskord-cli queries: each saved query's kind, as Access names it.
+inline const QString kCliQueryKindSelect = QStringLiteral("选择查询");
+inline const QString kCliQueryKindCrosstab = QStringLiteral("交叉表查询");
+inline const QString kCliQueryKindUnion = QStringLiteral("联合查询");
+inline const QString kCliQueryKindMakeTable = QStringLiteral("生成表查询");
+inline const QString kCliQueryKindAppend = QStringLiteral("追加查询");
+inline const QString kCliQueryKindUpdate = QStringLiteral("更新查询");
+inline const QString kCliQueryKindDelete = QStringLiteral("删除查询");
+inline const QString kCliQueryKindDefinition = QStringLiteral("数据定义查询");
+inline const QString kCliQueryKindPassThrough = QStringLiteral("传递查询");
+inline const QString kCliQueryKindUnknown = QStringLiteral("未知查询");
+inline const QString kCliQueryName = QStringLiteral("名称");
+inline const QString kCliQueryKind = QStringLiteral("类型");
+inline const QString kCliQueryRuns = QStringLiteral("可运行");
+inline const QString kCliQuerySql = QStringLiteral("SQL");
 inline const QString kCliEmptySongFile = QStringLiteral("歌曲文件的路径不能为空。");
 // %1: the folder given where a song file belongs.
 inline const QString kCliRestoreFolderAsFile = QStringLiteral(
@@ -330,6 +347,8 @@ inline const QString kCliSongsUnit = QStringLiteral("首");
 // vaskord-cli --help.
 inline const QString kCliHelp = QStringLiteral(R"(用法：
   vaskord-cli sql 歌库文件 SQL语句 [--like-mode 89|92]
+                  [--param 名称=值 ...]
+  vaskord-cli queries 歌库文件
   vaskord-cli find 歌库文件 --folder 歌曲文件夹 [--folder 歌曲文件夹 ...]
                    [条件]
   vaskord-cli delete 歌库文件 --folder 歌曲文件夹 [--folder 歌曲文件夹 ...]
@@ -350,7 +369,12 @@ inline const QString kCliHelp = QStringLiteral(R"(用法：
   sql     在歌库上执行一条 SELECT 语句，每行结果输出一个 JSON 对象
           （JSON Lines）。LIKE 的通配符按歌库文件设定的查询模式：ANSI-89
           （* ? # [ ] [! ]，Access 文件的默认）或 ANSI-92（% _ [ ] [! ]）；
-          --like-mode 89 或 92 指定其一。
+          --like-mode 89 或 92 指定其一。FROM 中可用歌库中保存的选择查询、
+          交叉表查询或联合查询的名称，如 select * from [月度统计]；语句中
+          的参数（PARAMETERS 声明的，或方括号中不是列名的名称）用 --param
+          名称=值 给出，可给出多次。
+  queries 列出歌库中保存的查询，每个一行 JSON：名称、类型、可运行和 SQL。
+          生成表、追加、更新、删除等操作查询只列出，从不运行。
   find    与窗口的“Q.查询”相同：列出符合条件且歌曲文件存在的歌曲，每首一行
           JSON（含文件大小 size，单位为字节），最后在标准错误输出上写出统计
           和文件总大小。几条记录编号相同时，其歌曲文件只列出一次。
@@ -393,6 +417,7 @@ inline const QString kCliHelp = QStringLiteral(R"(用法：
   --trash          把文件移入桌面回收站（freedesktop.org 回收站）
 
 其他选项：
+  --param 名称=值  sql 语句中参数的值
   --folder 文件夹  歌曲文件夹，可给出多次，按给出的顺序查找
   --yes            确认删除或移走（用于 delete、orphans、copies）
   --json           survey 以 JSON Lines 输出

@@ -4,8 +4,10 @@
 #include "data/Query.h"
 
 #include "data/Errors.h"
+#include "data/access/SavedQueries.h"
 #include "data/access/Database.h"
 #include "data/query/Executor.h"
+#include "data/query/Statements.h"
 
 namespace vaskord::data {
 
@@ -22,7 +24,16 @@ void Query::open() {
                          ? *m_likeMode
                          : (database->ansi92QueryMode() ? LikeMode::Ansi92 : LikeMode::Ansi89);
     m_likeSuspects.clear();
-    m_result = executeSelect(database, m_sql, m_likeModeUsed, &m_likeSuspects);
+    auto environment = std::make_shared<QueryEnvironment>();
+    for (const auto& [name, value] : m_parameters) {
+        environment->setParameter(name, value);
+    }
+    m_result =
+        executeSelect(database, m_sql, m_likeModeUsed, &m_likeSuspects, std::move(environment));
+}
+
+void Query::setParameter(const QString& name, const QString& value) {
+    m_parameters[name] = value;
 }
 
 QStringList Query::unmatchedOtherModePatterns() const {
@@ -33,6 +44,21 @@ QStringList Query::unmatchedOtherModePatterns() const {
         }
     }
     return patterns;
+}
+
+std::vector<SavedQueryText> savedQueries(Connection& connection) {
+    if (!connection.isOpen()) {
+        raise(QStringLiteral("数据库连接未打开，不能读取保存的查询。"));
+    }
+    static const char* const kKinds[] = {"select", "make-table", "append",          "update",
+                                         "delete", "crosstab",   "data-definition", "pass-through",
+                                         "union",  "unknown"};
+    std::vector<SavedQueryText> out;
+    for (const SavedQuery& query : readSavedQueries(*connection.currentDatabase())) {
+        out.push_back({query.name, QString::fromLatin1(kKinds[int(query.kind)]),
+                       givesRows(query.kind), query.sql});
+    }
+    return out;
 }
 
 void Query::close() {

@@ -6,9 +6,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/Connection.h"
 #include "data/Value.h"
@@ -32,6 +34,10 @@ public:
 
     QString sql() const { return m_sql; }
     void setSql(const QString& sql) { m_sql = sql; }
+    // The value of a parameter the SQL declares (PARAMETERS) or names in
+    // brackets without a column of that name, as the operator types it;
+    // read as the declared type when the query opens. Any letter case.
+    void setParameter(const QString& name, const QString& value);
 
     // The wildcards LIKE reads. ANSI-92 unless set: the OLE DB provider's,
     // which the window's candidate query is written for. std::nullopt: as
@@ -75,10 +81,25 @@ private:
 
     Connection* m_connection = nullptr;
     QString m_sql;
+    std::map<QString, QString> m_parameters;
     std::optional<LikeMode> m_likeMode = LikeMode::Ansi92;
     LikeMode m_likeModeUsed = LikeMode::Ansi92;
     LikeSuspects m_likeSuspects;
     std::unique_ptr<ResultSet> m_result;
 };
+
+// A query saved in the library file: name, kind, and its SQL as Access
+// shows it. Only select, crosstab and union queries give rows; the other
+// kinds change the file and are listed, never run.
+struct SavedQueryText {
+    QString name;
+    QString kind;  // select, crosstab, union, make-table, append, update, delete, ...
+    bool givesRows = false;
+    QString sql;
+};
+
+// The saved queries of the library the connection is open on, in the file's
+// order. Throws DatabaseError.
+std::vector<SavedQueryText> savedQueries(Connection& connection);
 
 }  // namespace vaskord::data

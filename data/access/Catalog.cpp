@@ -227,11 +227,13 @@ std::unique_ptr<Table> Database::readDefinition(const QString& name, std::uint32
 void Database::loadCatalog() {
     constexpr std::uint32_t kCatalogPage = 2;
     constexpr int kLocalTable = 1;
+    constexpr int kQuery = 5;
     const std::unique_ptr<Table> catalog =
         readDefinition(QStringLiteral("MSysObjects"), kCatalogPage);
     const int idColumn = catalog->columnIndex(QStringLiteral("Id"));
     const int nameColumn = catalog->columnIndex(QStringLiteral("Name"));
     const int typeColumn = catalog->columnIndex(QStringLiteral("Type"));
+    const int flagsColumn = catalog->columnIndex(QStringLiteral("Flags"));
     if (idColumn < 0 || nameColumn < 0 || typeColumn < 0) {
         openFailed(QStringLiteral("文件不完整或已损坏，读不出表目录"), m_path);
     }
@@ -246,8 +248,19 @@ void Database::loadCatalog() {
             const Value id = value(row, catalog->columns[std::size_t(idColumn)]);
             const Value name = value(row, catalog->columns[std::size_t(nameColumn)]);
             if (!std::holds_alternative<qint64>(type) || !std::holds_alternative<qint64>(id) ||
-                !std::holds_alternative<QString>(name) ||
-                (std::get<qint64>(type) & 0x7F) != kLocalTable) {
+                !std::holds_alternative<QString>(name)) {
+                continue;
+            }
+            if (std::get<qint64>(type) == kQuery) {
+                qint64 flags = 0;
+                if (flagsColumn >= 0) {
+                    const Value f = value(row, catalog->columns[std::size_t(flagsColumn)]);
+                    flags = std::holds_alternative<qint64>(f) ? std::get<qint64>(f) : 0;
+                }
+                m_queryObjects.push_back({std::get<QString>(name), std::get<qint64>(id), flags});
+                continue;
+            }
+            if ((std::get<qint64>(type) & 0x7F) != kLocalTable) {
                 continue;
             }
             const QString& tableName = std::get<QString>(name);
@@ -273,6 +286,25 @@ QStringList Database::tableNames() const {
         names.append(table->name);
     }
     return names;
+}
+
+bool Database::hasTable(const QString& name) const {
+    return m_tables.count(folded(name)) != 0;
+}
+
+const Table* Database::systemTable(const QString& name) {
+    const QString key = folded(name);
+    const auto loaded = m_systemTables.find(key);
+    if (loaded != m_systemTables.end()) {
+        return loaded->second.get();
+    }
+    const auto definition = m_tableDefinitions.find(key);
+    if (definition == m_tableDefinitions.end() ||
+        !name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive)) {
+        return nullptr;
+    }
+    auto table = readDefinition(m_tableNames[key], definition->second);
+    return m_systemTables.emplace(key, std::move(table)).first->second.get();
 }
 
 const Table& Database::table(const QString& name, qsizetype position) {

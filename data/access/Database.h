@@ -50,6 +50,19 @@ public:
     // Throws DatabaseError for an unknown table, naming `position` (its
     // 0-based place in an SQL text) when there is one.
     const Table& table(const QString& name, qsizetype position = -1);
+    bool hasTable(const QString& name) const;
+
+    // A query saved in the file as the catalog lists it (type 5): its name,
+    // the Id its rows in MSysQueries carry, and its flags.
+    struct QueryObject {
+        QString name;
+        qint64 id = 0;
+        qint64 flags = 0;
+    };
+    const std::vector<QueryObject>& queryObjects() const { return m_queryObjects; }
+    // A system table such as MSysQueries, its definition read when first
+    // asked for; nullptr when the file has none.
+    const Table* systemTable(const QString& name);
 
     // The page's bytes; throws DatabaseError for a page beyond the file.
     const std::uint8_t* page(std::uint32_t number) const;
@@ -130,6 +143,8 @@ private:
     std::map<QString, std::uint32_t> m_tableDefinitions;  // folded name -> definition page
     std::map<QString, QString> m_tableNames;              // folded name -> spelling
     std::map<QString, std::unique_ptr<Table>> m_tables;
+    std::map<QString, std::unique_ptr<Table>> m_systemTables;
+    std::vector<QueryObject> m_queryObjects;
     struct Decoder;
     std::unique_ptr<Decoder> m_decoder;
     std::optional<bool> m_ansi92;  // ansi92QueryMode(), once read

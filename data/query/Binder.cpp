@@ -9,10 +9,19 @@
 #include <algorithm>
 #include <functional>
 
+#include <QDate>
+#include <QRegularExpression>
+#include <QTime>
+
 #include "data/Errors.h"
+#include "data/query/DerivedRows.h"
 #include "data/query/Functions.h"
 #include "data/query/Joins.h"
 #include "data/query/SelectRunner.h"
+#include "data/query/SemiJoin.h"
+#include "data/query/Statements.h"
+
+using namespace Qt::StringLiterals;
 
 namespace vaskord::data {
 
@@ -34,6 +43,13 @@ ExprType arithmeticType(SqlOp op, ExprType a, ExprType b) {
         return ExprType::Any;
     }
     const auto whole = [](ExprType t) { return t == ExprType::Whole || t == ExprType::Bool; };
+    // Currency with Currency or a whole number stays Currency, exact, as
+    // Access keeps it: a sum of prices then adds up to the cent.
+    const bool currency = (a == ExprType::Currency && (whole(b) || b == ExprType::Currency)) ||
+                          (b == ExprType::Currency && whole(a));
+    if (currency && (op == SqlOp::Add || op == SqlOp::Subtract || op == SqlOp::Multiply)) {
+        return ExprType::Currency;
+    }
     switch (op) {
         case SqlOp::Add:
             if (a == ExprType::Text && b == ExprType::Text) {
@@ -120,6 +136,15 @@ Binder::Binder(std::shared_ptr<Database> database, std::shared_ptr<const SqlStat
       m_outer(outer),
       m_sql(m_statement->text) {}
 
+ExprType Binder::typeOf(int source, const Column& column) const {
+    const Source& from = m_sources[std::size_t(source)];
+    if (from.derived) {
+        const ExprType type = from.derived->types[std::size_t(column.number)];
+        return type == ExprType::Null ? ExprType::Any : type;
+    }
+    return columnType(column);
+}
+
 std::unique_ptr<ResultSet> Binder::runSubquery(const SqlSelect& subquery, EvalContext& row) const {
     return runGeneralSelect(m_db, m_statement, subquery, this, &row);
 }
@@ -172,6 +197,11 @@ int Binder::onlySource(const BoundExpr& expr) {
     if (expr.kind == BoundExpr::Kind::Column) {
         return expr.source;
     }
+    // A correlated subquery may read any source of the row: it waits for the
+    // whole row, not just the sources its arguments name.
+    if (expr.kind == BoundExpr::Kind::Subquery || expr.kind == BoundExpr::Kind::SemiJoin) {
+        return -2;
+    }
     int found = -1;
     for (const auto& arg : expr.args) {
         const int s = onlySource(*arg);
@@ -207,7 +237,10 @@ QString Binder::canonical(const SqlExpr& expr) const {
         case SqlExpr::Kind::Column: {
             int source;
             const Column* column;
-            resolve(expr, source, column);
+            if (!find(expr, source, column)) {
+                return out + QStringLiteral("p") + expr.qualifier.toCaseFolded() + u'.' +
+                       expr.name.toCaseFolded();
+            }
             return out + QStringLiteral("c%1.%2").arg(source).arg(column->number);
         }
         case SqlExpr::Kind::Literal:
@@ -233,14 +266,11 @@ QString Binder::canonical(const SqlExpr& expr) const {
 // Whether a subquery names a column that only this query has: then it runs
 // again for each row. Subqueries inside it are not looked into: one level.
 bool Binder::refersOutside(const SqlSelect& subquery) const {
-    std::vector<const SqlFrom*> leaves;
-    collectSources(*subquery.from, leaves);
-    std::vector<Source> inner;
-    for (const SqlFrom* leaf : leaves) {
-        inner.push_back({&m_db->table(leaf->table.text, leaf->table.position),
-                         leaf->alias.text.isEmpty() ? leaf->table.text : leaf->alias.text});
+    if (!subquery.unions.empty()) {
+        return std::any_of(subquery.unions.begin(), subquery.unions.end(),
+                           [&](const SqlUnionPart& part) { return refersOutside(*part.select); });
     }
-    const Binder own(m_db, m_statement, inner);
+    const Binder own(m_db, m_statement, resolveSources(m_db, m_statement, subquery));
     std::function<bool(const SqlExpr&)> outside = [&](const SqlExpr& e) {
         int source;
         const Column* column;
@@ -285,8 +315,10 @@ void Binder::startGrouping(const std::vector<std::unique_ptr<SqlExpr>>& keys) {
 }
 
 void Binder::mismatch(const SqlExpr& at) const {
-    raise((m_inValue ? QStringLiteral("表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
-                     : QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。"))
+    // A select list or ORDER BY is no condition, whatever binds inside it.
+    raise((m_inCondition && !m_inValue
+               ? QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
+               : QStringLiteral("表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。"))
               .arg(at.position + 1)
               .arg(textOf(at)));
 }
@@ -352,13 +384,16 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
             // A name of the query around a subquery, where the subquery has none.
             if (m_outer != nullptr && !find(expr, source, column) &&
                 m_outer->find(expr, source, column)) {
-                auto bound = node(BoundExpr::Kind::OuterColumn, expr, columnType(*column));
+                auto bound =
+                    node(BoundExpr::Kind::OuterColumn, expr, m_outer->typeOf(source, *column));
                 bound->source = source;
                 bound->column = column;
                 return bound;
             }
-            resolve(expr, source, column);
-            auto bound = node(BoundExpr::Kind::Column, expr, columnType(*column));
+            if (!find(expr, source, column)) {
+                return bindUnknownName(expr);
+            }
+            auto bound = node(BoundExpr::Kind::Column, expr, typeOf(source, *column));
             bound->source = source;
             bound->column = column;
             return bound;
@@ -441,6 +476,8 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
         }
         case SqlExpr::Kind::InSelect:
         case SqlExpr::Kind::Exists:
+        case SqlExpr::Kind::Scalar:
+        case SqlExpr::Kind::Quantified:
             return bindSubquery(expr, grouped);
         case SqlExpr::Kind::Call:
         case SqlExpr::Kind::CountStar:
@@ -512,19 +549,40 @@ std::unique_ptr<BoundExpr> Binder::bindCall(const SqlExpr& expr, bool grouped) {
     return bound;
 }
 
-// IN (SELECT ...) and EXISTS (SELECT ...) of a subquery that stands on its
-// own: it runs once, and its answer is a set of keys or a truth.
+// A subquery that stands on its own runs once, here: IN gets a set of keys,
+// EXISTS a truth, a scalar subquery its value, ANY and ALL the values. One
+// that refers to the query around it is, for IN and EXISTS, run once too and
+// looked up by its correlation (SemiJoin.h) where it fits; otherwise it runs
+// again for each row.
 std::unique_ptr<BoundExpr> Binder::bindSubquery(const SqlExpr& expr, bool grouped) {
+    const bool scalar = expr.kind == SqlExpr::Kind::Scalar;
+    const ExprType type = scalar ? ExprType::Any : ExprType::Bool;
     if (refersOutside(*expr.subquery)) {
         if (grouped) {
             raise(QStringLiteral("引用外层查询的子查询不能用在分组查询中（第 %1 个字符）。")
                       .arg(expr.position + 1));
         }
-        auto bound = node(BoundExpr::Kind::Subquery, expr, ExprType::Bool);
+        std::unique_ptr<BoundExpr> item;
+        if (expr.kind == SqlExpr::Kind::InSelect || expr.kind == SqlExpr::Kind::Quantified) {
+            item = bind(*expr.args[0], grouped);
+        }
+        if (expr.kind == SqlExpr::Kind::InSelect || expr.kind == SqlExpr::Kind::Exists) {
+            if (auto semi = planSemiJoin(expr, *this)) {
+                auto bound = node(BoundExpr::Kind::SemiJoin, expr, ExprType::Bool);
+                bound->semiJoin = std::move(semi);
+                if (item) {
+                    bound->args.push_back(std::move(item));
+                }
+                return bound;
+            }
+        }
+        auto bound = node(BoundExpr::Kind::Subquery, expr, type);
         bound->subquery = expr.subquery.get();
         bound->binder = this;
-        if (expr.kind == SqlExpr::Kind::InSelect) {
-            bound->args.push_back(bind(*expr.args[0], grouped));
+        bound->subqueryKind = expr.kind;
+        bound->all = expr.all;
+        if (item) {
+            bound->args.push_back(std::move(item));
         }
         return bound;
     }
@@ -536,9 +594,25 @@ std::unique_ptr<BoundExpr> Binder::bindSubquery(const SqlExpr& expr, bool groupe
         return bound;
     }
     if (rows->columnNames().size() != 1) {
-        raise(QStringLiteral("IN 中的子查询只能选出一列（第 %1 个字符）。")
+        raise(QStringLiteral("%1子查询只能选出一列（第 %2 个字符）。")
+                  .arg(expr.kind == SqlExpr::Kind::InSelect ? QStringLiteral("IN 中的") : QString())
                   .arg(expr.subquery->items.empty() ? expr.position + 1
                                                     : expr.subquery->items[0].position + 1));
+    }
+    if (scalar) {
+        auto bound = node(BoundExpr::Kind::Literal, expr, ExprType::Any);
+        bound->literal = scalarOf(*rows, expr.position);
+        bound->type = literalType(bound->literal);
+        return bound;
+    }
+    if (expr.kind == SqlExpr::Kind::Quantified) {
+        auto bound = node(BoundExpr::Kind::Quantified, expr, ExprType::Bool);
+        bound->all = expr.all;
+        bound->args.push_back(bind(*expr.args[0], grouped));
+        for (std::size_t row = 0; row < rows->size(); ++row) {
+            bound->values.push_back(rows->value(row, 0));
+        }
+        return bound;
     }
     auto bound = node(BoundExpr::Kind::InSet, expr, ExprType::Bool);
     bound->args.push_back(bind(*expr.args[0], grouped));
@@ -552,6 +626,123 @@ std::unique_ptr<BoundExpr> Binder::bindSubquery(const SqlExpr& expr, bool groupe
         appendKey(key, v);
         bound->set.insert(std::move(key));
     }
+    return bound;
+}
+
+namespace {
+
+// A parameter's value as given, read as its declared type.
+Value parameterValue(const QString& name, const QString& given, const QString& declared,
+                     qsizetype position) {
+    const QString type = declared.toUpper();
+    const auto refuse = [&]() -> Value {
+        raise(QStringLiteral("参数 '%1' 的值 '%2' 不是 %3 类型（第 %4 个字符）。")
+                  .arg(name, given, declared)
+                  .arg(position + 1));
+    };
+    bool ok = false;
+    static const QRegularExpression date(QStringLiteral(
+        R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    const auto asDate = [&]() -> std::optional<Value> {
+        const QRegularExpressionMatch m = date.match(given);
+        if (!m.hasMatch()) {
+            return std::nullopt;
+        }
+        const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const QTime time = m.capturedLength(4) == 0
+                               ? QTime(0, 0)
+                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(),
+                                       m.capturedLength(6) ? m.captured(6).toInt() : 0);
+        if (!day.isValid() || !time.isValid()) {
+            return std::nullopt;
+        }
+        return Value(QDateTime(day, time, Qt::UTC));
+    };
+    static const QStringList texts = {u"TEXT"_s,    u"MEMO"_s,   u"CHAR"_s,
+                                      u"VARCHAR"_s, u"STRING"_s, u"LONGTEXT"_s};
+    static const QStringList wholes = {u"BYTE"_s, u"SHORT"_s,    u"LONG"_s,   u"INTEGER"_s,
+                                       u"INT"_s,  u"SMALLINT"_s, u"COUNTER"_s};
+    static const QStringList numbers = {
+        u"SINGLE"_s, u"DOUBLE"_s, u"IEEESINGLE"_s, u"IEEEDOUBLE"_s, u"CURRENCY"_s,
+        u"MONEY"_s,  u"FLOAT"_s,  u"REAL"_s,       u"NUMERIC"_s,    u"DECIMAL"_s};
+    static const QStringList dates = {u"DATETIME"_s, u"DATE"_s, u"TIME"_s};
+    static const QStringList truths = {u"BIT"_s, u"YESNO"_s, u"LOGICAL"_s, u"BOOLEAN"_s};
+    if (texts.contains(type)) {
+        return given;
+    }
+    if (wholes.contains(type)) {
+        const qint64 v = given.trimmed().toLongLong(&ok);
+        return ok ? Value(v) : refuse();
+    }
+    if (numbers.contains(type)) {
+        const double v = given.trimmed().toDouble(&ok);
+        return ok ? Value(v) : refuse();
+    }
+    if (dates.contains(type)) {
+        const auto v = asDate();
+        return v ? *v : refuse();
+    }
+    if (truths.contains(type)) {
+        const QString t = given.trimmed().toLower();
+        if (t == u"true" || t == u"yes" || t == u"on" || t == u"-1" || t == u"1") {
+            return true;
+        }
+        if (t == u"false" || t == u"no" || t == u"off" || t == u"0") {
+            return false;
+        }
+        return refuse();
+    }
+    // Undeclared: text, which Access reads as a number where it meets one;
+    // a date as the date it spells.
+    if (const auto v = asDate()) {
+        return *v;
+    }
+    return given;
+}
+
+}  // namespace
+
+// A name no source has: Yes, No, On and Off are Access's truth constants; a
+// parameter the statement declares, or any name written in brackets, is a
+// parameter whose value the caller gives (typed as declared; undeclared, of
+// no type known before it runs); anything else is an unknown
+// column.
+std::unique_ptr<BoundExpr> Binder::bindUnknownName(const SqlExpr& expr) {
+    const bool bracketed = expr.position < m_sql.size() && m_sql[expr.position] == u'[';
+    if (expr.qualifier.isEmpty() && !bracketed) {
+        static const QStringList yes = {u"YES"_s, u"ON"_s};
+        static const QStringList no = {u"NO"_s, u"OFF"_s};
+        const QString word = expr.name.toUpper();
+        if (yes.contains(word) || no.contains(word)) {
+            auto bound = node(BoundExpr::Kind::Literal, expr, ExprType::Bool);
+            bound->literal = yes.contains(word);
+            return bound;
+        }
+    }
+    const QString name = expr.qualifier.isEmpty() ? expr.name : expr.qualifier + u'.' + expr.name;
+    const SqlParameter* declared = nullptr;
+    for (const SqlParameter& parameter : m_statement->select.parameters) {
+        if (parameter.name.text.compare(name, Qt::CaseInsensitive) == 0) {
+            declared = &parameter;
+        }
+    }
+    if (declared == nullptr && !(bracketed && expr.qualifier.isEmpty())) {
+        int source;
+        const Column* column;
+        resolve(expr, source, column);  // throws: no such column
+    }
+    const QString* given =
+        m_statement->environment ? m_statement->environment->parameter(name) : nullptr;
+    if (given == nullptr) {
+        raise(QStringLiteral("缺少参数 '%1' 的值（第 %2 个字符）。")
+                  .arg(name)
+                  .arg(expr.position + 1));
+    }
+    Value value =
+        parameterValue(name, *given, declared ? declared->type : QString(), expr.position);
+    auto bound =
+        node(BoundExpr::Kind::Literal, expr, declared ? literalType(value) : ExprType::Any);
+    bound->literal = std::move(value);
     return bound;
 }
 

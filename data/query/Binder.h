@@ -17,10 +17,14 @@
 
 namespace vaskord::data {
 
-// A table of the FROM clause, under the name the query calls it by.
+struct DerivedRows;
+
+// A table of the FROM clause, under the name the query calls it by: a table
+// of the file, or the rows of a saved query or a subquery.
 struct Source {
     const Table* table = nullptr;
-    QString name;  // the alias, or the table's name
+    QString name;                                // the alias, or the table's name
+    std::shared_ptr<const DerivedRows> derived;  // the rows when no table of the file
 };
 
 // An aggregate the select list, HAVING or ORDER BY calls, with its argument
@@ -43,6 +47,10 @@ public:
            std::vector<Source> sources, const Binder* outer = nullptr);
 
     const std::vector<Source>& sources() const { return m_sources; }
+    const std::shared_ptr<Database>& database() const { return m_db; }
+    const std::shared_ptr<const SqlStatement>& statement() const { return m_statement; }
+    // The type of a source's column: a derived column's as its values show.
+    ExprType typeOf(int source, const Column& column) const;
 
     // An expression over one row of the sources.
     std::unique_ptr<BoundExpr> bindRow(const SqlExpr& expr) { return bind(expr, false); }
@@ -59,6 +67,11 @@ public:
     std::vector<AggregateCall>& aggregates() { return m_aggregates; }
 
     static bool containsAggregate(const SqlExpr& expr);
+
+    // Whether what is bound next is a condition (WHERE, ON, HAVING): a type
+    // mismatch is worded as Access words it there, or as one of an
+    // expression elsewhere.
+    void setInCondition(bool inCondition) { m_inCondition = inCondition; }
 
     // The column of the table a name stands for: `source` and `column` set.
     // Throws when no source or more than one has it.
@@ -77,6 +90,7 @@ private:
     std::unique_ptr<BoundExpr> bindNode(const SqlExpr& expr, bool grouped);
     std::unique_ptr<BoundExpr> bindCall(const SqlExpr& expr, bool grouped);
     std::unique_ptr<BoundExpr> bindSubquery(const SqlExpr& expr, bool grouped);
+    std::unique_ptr<BoundExpr> bindUnknownName(const SqlExpr& expr);
     QString canonical(const SqlExpr& expr) const;
     bool refersOutside(const SqlSelect& subquery) const;
     void checkComparable(const BoundExpr& a, const BoundExpr& b, const SqlExpr& at) const;
@@ -91,6 +105,7 @@ private:
     std::vector<std::unique_ptr<BoundExpr>> m_keys;
     std::vector<AggregateCall> m_aggregates;
     bool m_inAggregate = false;
+    bool m_inCondition = true;
     bool m_inValue = false;  // binding through bindValue
 };
 

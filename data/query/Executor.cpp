@@ -6,6 +6,7 @@
 
 #include "data/query/Executor.h"
 
+#include <algorithm>
 #include <numeric>
 
 #include "data/Errors.h"
@@ -13,6 +14,7 @@
 #include "data/query/SelectRunner.h"
 #include "data/query/SortKeys.h"
 #include "data/query/SqlParser.h"
+#include "data/query/Statements.h"
 
 namespace vaskord::data {
 
@@ -90,21 +92,68 @@ std::unique_ptr<ResultSet> scanTable(const std::shared_ptr<Database>& database,
     return std::make_unique<TableRows>(database, table, std::move(selected), std::move(rows));
 }
 
+// Every name the plain scan would read is a column of its table: a name
+// that is none is a parameter, or an error the general plan words.
+bool namesAreColumns(const SqlExpr& expr, const Table& table) {
+    if (expr.kind == SqlExpr::Kind::Column && table.columnIndex(expr.name) < 0) {
+        return false;
+    }
+    return std::all_of(expr.args.begin(), expr.args.end(),
+                       [&](const auto& arg) { return namesAreColumns(*arg, table); });
+}
+
+bool plainScanFits(const std::shared_ptr<Database>& database, const SqlSelect& select) {
+    if (!select.unions.empty() || select.crosstab || !fitsPlainScan(select) ||
+        select.from->subquery || !database->hasTable(select.from->table.text)) {
+        return false;
+    }
+    const Table& table = database->table(select.from->table.text);
+    if (select.where && !namesAreColumns(*select.where, table)) {
+        return false;
+    }
+    for (const SqlSelectItem& item : select.items) {
+        if (item.expr && !namesAreColumns(*item.expr, table)) {
+            return false;
+        }
+    }
+    return std::all_of(select.orderBy.begin(), select.orderBy.end(),
+                       [&](const SqlOrderKey& key) { return namesAreColumns(*key.expr, table); });
+}
+
 }  // namespace
+
+std::unique_ptr<ResultSet> runStatement(const std::shared_ptr<Database>& database,
+                                        const std::shared_ptr<const SqlStatement>& statement) {
+    const SqlSelect& select = statement->select;
+    // Access asks for every declared parameter before it reads a row.
+    for (const SqlParameter& parameter : select.parameters) {
+        if (!statement->environment || !statement->environment->parameter(parameter.name.text)) {
+            raise(QStringLiteral("缺少参数 '%1' 的值（第 %2 个字符）。")
+                      .arg(parameter.name.text)
+                      .arg(parameter.name.position + 1));
+        }
+    }
+    if (!plainScanFits(database, select)) {
+        return runGeneralSelect(database, statement, select, nullptr, nullptr);
+    }
+    return scanTable(database, *statement);
+}
 
 std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& database,
                                          const QString& sql, LikeMode likeMode,
-                                         LikeSuspects* likeSuspects) {
+                                         LikeSuspects* likeSuspects,
+                                         std::shared_ptr<QueryEnvironment> environment) {
     auto statement = std::make_shared<SqlStatement>();
     statement->text = sql;
     statement->likeMode = likeMode;
     statement->likeSuspects = likeSuspects;
     statement->select = SqlParser(statement->text).parseSelect();
-    const SqlSelect& select = statement->select;
-    if (!fitsPlainScan(select)) {
-        return runGeneralSelect(database, statement, select, nullptr, nullptr);
-    }
-    return scanTable(database, *statement);
+    statement->environment =
+        environment ? std::move(environment) : std::make_shared<QueryEnvironment>();
+    // The saved queries it reads take their patterns the same way.
+    statement->environment->likeMode = likeMode;
+    statement->environment->likeSuspects = likeSuspects;
+    return runStatement(database, statement);
 }
 
 }  // namespace vaskord::data

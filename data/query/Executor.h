@@ -18,9 +18,12 @@ namespace vaskord::data {
 // while scanning; every other statement goes through the general plan of
 // SelectRunner.h. LIKE reads its patterns in `likeMode`; a pattern that
 // holds the other mode's wildcards is noted in `likeSuspects` (when given)
-// with whether it matched anything. Throws DatabaseError.
+// with whether it matched anything. `environment`: the parameters' values
+// and what the statement's saved queries keep; none for a statement without
+// either. Throws DatabaseError.
 std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& database,
                                          const QString& sql, LikeMode likeMode = LikeMode::Ansi92,
-                                         LikeSuspects* likeSuspects = nullptr);
+                                         LikeSuspects* likeSuspects = nullptr,
+                                         std::shared_ptr<struct QueryEnvironment> environment = {});
 
 }  // namespace vaskord::data

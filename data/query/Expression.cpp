@@ -6,7 +6,9 @@
 
 #include "data/Errors.h"
 #include "data/query/Binder.h"
+#include "data/query/DerivedRows.h"
 #include "data/query/Functions.h"
+#include "data/query/SemiJoin.h"
 
 namespace vaskord::data {
 
@@ -114,22 +116,51 @@ Truth like(const BoundExpr& expr, EvalContext& ctx) {
     return expr.pattern.matches(ctx.folded) != expr.negated ? Truth::True : Truth::False;
 }
 
+// x op ANY (values): True when some comparison is; ALL: when every one is.
+// A NULL comparison makes a missing answer NULL, as in a chain of OR or AND.
+Truth quantified(const Value& x, SqlOp op, bool all, const std::vector<Value>& values) {
+    bool unknown = false;
+    for (const Value& item : values) {
+        const Truth t = compare(x, item, op);
+        if (t == Truth::Unknown) {
+            unknown = true;
+        } else if ((t == Truth::True) != all) {
+            return t;
+        }
+    }
+    if (unknown) {
+        return Truth::Unknown;
+    }
+    return all ? Truth::True : Truth::False;
+}
+
+void oneColumn(const ResultSet& rows, const BoundExpr& expr) {
+    if (rows.columnNames().size() != 1) {
+        raise(QStringLiteral("子查询只能选出一列（第 %1 个字符）。").arg(expr.position + 1));
+    }
+}
+
 // A subquery that refers to the current row runs again for it. EXISTS: any
-// row; IN: as IN of a list.
+// row; IN: as IN of a list; ANY and ALL: as their comparisons.
 Truth correlated(const BoundExpr& expr, EvalContext& ctx) {
     Value x;
     if (!expr.args.empty()) {
         x = evaluate(*expr.args[0], ctx);
-        if (isNull(x)) {
+        if (isNull(x) && expr.subqueryKind == SqlExpr::Kind::InSelect) {
             return Truth::Unknown;
         }
     }
     const std::unique_ptr<ResultSet> rows = expr.binder->runSubquery(*expr.subquery, ctx);
-    if (expr.args.empty()) {
+    if (expr.subqueryKind == SqlExpr::Kind::Exists) {
         return rows->size() > 0 ? Truth::True : Truth::False;
     }
-    if (rows->columnNames().size() != 1) {
-        raise(QStringLiteral("IN 中的子查询只能选出一列（第 %1 个字符）。").arg(expr.position + 1));
+    oneColumn(*rows, expr);
+    if (expr.subqueryKind == SqlExpr::Kind::Quantified) {
+        std::vector<Value> values;
+        for (std::size_t row = 0; row < rows->size(); ++row) {
+            values.push_back(rows->value(row, 0));
+        }
+        return quantified(x, expr.op, expr.all, values);
     }
     bool sawNull = false;
     for (std::size_t row = 0; row < rows->size(); ++row) {
@@ -144,6 +175,21 @@ Truth correlated(const BoundExpr& expr, EvalContext& ctx) {
 }
 
 }  // namespace
+
+Value EvalContext::fieldValue(int source, const Column& column) {
+    if (!derived.empty() && derived[std::size_t(source)] != nullptr) {
+        const RowLocation location = locations[source];
+        if (location.page == kNoRow) {
+            return {};
+        }
+        return derived[std::size_t(source)]->at(location.page, std::size_t(column.number));
+    }
+    const RowReader* row = reader(source);
+    if (row == nullptr) {
+        return {};
+    }
+    return db.value(*row, column);
+}
 
 const RowReader* EvalContext::reader(int source) {
     std::optional<RowReader>& slot = readers[std::size_t(source)];
@@ -163,6 +209,16 @@ Value ArgList::operator[](std::size_t i) const {
 
 qsizetype ArgList::position(std::size_t i) const {
     return m_args[i]->position;
+}
+
+Value scalarOf(const ResultSet& rows, qsizetype position) {
+    if (rows.columnNames().size() != 1) {
+        raise(QStringLiteral("子查询只能选出一列（第 %1 个字符）。").arg(position + 1));
+    }
+    if (rows.size() > 1) {
+        raise(QStringLiteral("此子查询最多只能返回一条记录（第 %1 个字符）。").arg(position + 1));
+    }
+    return rows.size() == 0 ? Value() : rows.value(0, 0);
 }
 
 Truth evaluateTruth(const BoundExpr& expr, EvalContext& ctx) {
@@ -194,9 +250,19 @@ Truth evaluateTruth(const BoundExpr& expr, EvalContext& ctx) {
             return expr.negated ? negate(t) : t;
         }
         case BoundExpr::Kind::Subquery: {
+            if (expr.subqueryKind == SqlExpr::Kind::Scalar) {
+                break;
+            }
             const Truth t = correlated(expr, ctx);
             return expr.negated ? negate(t) : t;
         }
+        case BoundExpr::Kind::SemiJoin: {
+            const Truth t =
+                expr.semiJoin->test(expr.args.empty() ? nullptr : expr.args[0].get(), ctx);
+            return expr.negated ? negate(t) : t;
+        }
+        case BoundExpr::Kind::Quantified:
+            return quantified(evaluate(*expr.args[0], ctx), expr.op, expr.all, expr.values);
         default:
             break;
     }
@@ -205,20 +271,10 @@ Truth evaluateTruth(const BoundExpr& expr, EvalContext& ctx) {
 
 Value evaluate(const BoundExpr& expr, EvalContext& ctx) {
     switch (expr.kind) {
-        case BoundExpr::Kind::Column: {
-            const RowReader* row = ctx.reader(expr.source);
-            if (row == nullptr) {
-                return {};
-            }
-            return ctx.db.value(*row, *expr.column);
-        }
-        case BoundExpr::Kind::OuterColumn: {
-            const RowReader* row = ctx.outer->reader(expr.source);
-            if (row == nullptr) {
-                return {};
-            }
-            return ctx.db.value(*row, *expr.column);
-        }
+        case BoundExpr::Kind::Column:
+            return ctx.fieldValue(expr.source, *expr.column);
+        case BoundExpr::Kind::OuterColumn:
+            return ctx.outer->fieldValue(expr.source, *expr.column);
         case BoundExpr::Kind::Literal:
             return expr.literal;
         case BoundExpr::Kind::Slot:
@@ -235,6 +291,11 @@ Value evaluate(const BoundExpr& expr, EvalContext& ctx) {
             ArgList args(expr.args, ctx);
             return callFunction(*expr.function, args, expr.position);
         }
+        case BoundExpr::Kind::Subquery:
+            if (expr.subqueryKind == SqlExpr::Kind::Scalar) {
+                return scalarOf(*expr.binder->runSubquery(*expr.subquery, ctx), expr.position);
+            }
+            return fromTruth(evaluateTruth(expr, ctx));
         default:
             return fromTruth(evaluateTruth(expr, ctx));
     }

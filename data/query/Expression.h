@@ -26,6 +26,8 @@ enum class ExprType : std::uint8_t { Null, Bool, Whole, Number, Currency, Date, 
 struct Function;
 struct BoundExpr;
 struct EvalContext;
+struct DerivedRows;
+struct SemiJoin;
 
 // A function's arguments, evaluated only when asked for: IIf and Switch
 // evaluate the branch they take and no other.
@@ -60,11 +62,15 @@ struct BoundExpr {
         Call,
         Slot,
         OuterColumn,  // a column of the query around a subquery
-        Subquery,     // EXISTS or IN of a subquery that refers to the query around it
+        Subquery,    // EXISTS, IN, a value or ANY/ALL of a subquery that refers to the query around
+                     // it
+        SemiJoin,    // EXISTS or IN of such a subquery, answered from one run of it
+        Quantified,  // args[0] op ANY/ALL of the values in `values`
     };
     Kind kind = Kind::Literal;
     SqlOp op = SqlOp::Equal;
     bool negated = false;
+    bool all = false;  // Quantified: ALL
     ExprType type = ExprType::Null;
     qsizetype position = 0;
     int source = 0;                  // Column
@@ -76,8 +82,11 @@ struct BoundExpr {
     std::unordered_set<std::u16string> set;  // InSet: keys of the subquery's values
     bool setHasNull = false;
     std::vector<std::unique_ptr<BoundExpr>> args;
+    std::vector<Value> values;             // Quantified: the subquery's values
     const SqlSelect* subquery = nullptr;   // Subquery: run again for each row
     const class Binder* binder = nullptr;  // Subquery: the binder of the query around it
+    SqlExpr::Kind subqueryKind = SqlExpr::Kind::Exists;  // Subquery: what it asks of the rows
+    std::shared_ptr<SemiJoin> semiJoin;                  // SemiJoin
 };
 
 // One row as the expressions see it: a row of each source (absent for the
@@ -94,9 +103,12 @@ struct EvalContext {
         }
     }
     const RowReader* reader(int source);
+    // A column of a source: a table's field, or a derived row's value.
+    Value fieldValue(int source, const Column& column);
 
     const Database& db;
     std::vector<const Table*> tables;
+    std::vector<const DerivedRows*> derived;  // per source: null for a table
     const RowLocation* locations = nullptr;
     std::vector<std::optional<RowReader>> readers;
     const Value* groupValues = nullptr;
@@ -108,6 +120,9 @@ struct EvalContext {
 inline constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
 
 Value evaluate(const BoundExpr& expr, EvalContext& ctx);
+// The one value of a subquery used as a value: NULL without rows, an error
+// beyond one row or one column.
+Value scalarOf(const class ResultSet& rows, qsizetype position);
 Truth evaluateTruth(const BoundExpr& expr, EvalContext& ctx);
 
 }  // namespace vaskord::data

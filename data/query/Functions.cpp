@@ -685,6 +685,12 @@ Value cdbl(const ArgList& args, qsizetype) {
     return isNull(v) ? Value() : Value(number(args, 0, v));
 }
 
+// Currency keeps four decimals, rounded half to even as VBA's CCur does.
+Value ccur(const ArgList& args, qsizetype) {
+    const Value v = args[0];
+    return isNull(v) ? Value() : Value(std::nearbyint(number(args, 0, v) * 10000.0) / 10000.0);
+}
+
 Value cdate(const ArgList& args, qsizetype) {
     const Value v = args[0];
     return isNull(v) ? Value() : Value(date(args, 0, v));
@@ -917,6 +923,7 @@ const Function kFunctions[] = {
     {u"CInt", 1, 1, ExprType::Whole, cwhole<kIntegerLow, kIntegerHigh>},
     {u"CLng", 1, 1, ExprType::Whole, cwhole<kLongLow, kLongHigh>},
     {u"CDbl", 1, 1, ExprType::Number, cdbl},
+    {u"CCur", 1, 1, ExprType::Currency, ccur},
     {u"CDate", 1, 1, ExprType::Date, cdate},
     {u"CBool", 1, 1, ExprType::Bool, cbool},
     {u"Val", 1, 1, ExprType::Number, val},

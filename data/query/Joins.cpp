@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "data/Errors.h"
+#include "data/query/DerivedRows.h"
 
 namespace vaskord::data {
 
@@ -105,25 +106,39 @@ private:
         RowLocation none;
         none.page = kNoRow;
         const std::vector<const BoundExpr*>& filters = m_filters[std::size_t(source)];
-        if (filters.empty()) {
+        const bool derived = !m_ctx.derived.empty() && m_ctx.derived[std::size_t(source)];
+        if (filters.empty() && !derived) {
             part.tuples.cells.reserve(m_ctx.db.rowSlots(table) * width);
         }
         std::vector<RowLocation> tuple(width, none);
+        const auto keep = [&](const RowLocation& location) {
+            tuple[std::size_t(source)] = location;
+            if (!filters.empty()) {
+                m_ctx.setRow(tuple.data());
+                const bool kept = std::all_of(filters.begin(), filters.end(), [&](auto* term) {
+                    return evaluateTruth(*term, m_ctx) == Truth::True;
+                });
+                if (!kept) {
+                    return;
+                }
+            }
+            part.tuples.cells.insert(part.tuples.cells.end(), tuple.begin(), tuple.end());
+        };
+        if (derived) {
+            // A query's rows: the location is the row's index.
+            const std::size_t rows = m_ctx.derived[std::size_t(source)]->size();
+            for (std::size_t i = 0; i < rows; ++i) {
+                RowLocation location;
+                location.page = std::uint32_t(i);
+                keep(location);
+            }
+            return part;
+        }
         for (const std::uint32_t page : table.dataPages) {
             pageRows.clear();
             m_ctx.db.rowsOfPage(table, page, pageRows);
             for (const RowLocation& location : pageRows) {
-                tuple[std::size_t(source)] = location;
-                if (!filters.empty()) {
-                    m_ctx.setRow(tuple.data());
-                    const bool kept = std::all_of(filters.begin(), filters.end(), [&](auto* term) {
-                        return evaluateTruth(*term, m_ctx) == Truth::True;
-                    });
-                    if (!kept) {
-                        continue;
-                    }
-                }
-                part.tuples.cells.insert(part.tuples.cells.end(), tuple.begin(), tuple.end());
+                keep(location);
             }
         }
         return part;

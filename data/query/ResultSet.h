@@ -28,6 +28,9 @@ public:
     // Position of a column (any letter case), or -1.
     virtual int selectedIndex(const QString& name) const;
     virtual Value value(std::size_t row, int selectedIndex) const = 0;
+    // Whether the column holds Currency: a number Access keeps to four
+    // decimals exactly, which a query reading these rows sums exactly.
+    virtual bool isCurrency(int /*selectedIndex*/) const { return false; }
     // displayText(value(row, selectedIndex)).
     QString fieldText(std::size_t row, int selectedIndex) const;
     virtual void readFieldText(std::size_t row, int selectedIndex, QString& text) const;
@@ -49,6 +52,9 @@ public:
     QStringList columnNames() const override;
     int selectedIndex(const QString& name) const override;
     Value value(std::size_t row, int selectedIndex) const override;
+    bool isCurrency(int selectedIndex) const override {
+        return column(selectedIndex).form == FieldForm::Currency;
+    }
     // Without the typed value for text.
     void readFieldText(std::size_t row, int selectedIndex, QString& text) const override;
     const TableRows* storedRows() const override { return this; }

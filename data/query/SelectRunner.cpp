@@ -15,7 +15,9 @@
 
 #include "data/Errors.h"
 #include "data/query/Binder.h"
+#include "data/query/DerivedRows.h"
 #include "data/query/Joins.h"
+#include "data/query/Statements.h"
 
 namespace vaskord::data {
 
@@ -105,9 +107,12 @@ public:
     Plan(const std::shared_ptr<Database>& database, std::shared_ptr<const SqlStatement> statement,
          const SqlSelect& select, const Binder* outer, EvalContext* outerRow)
         : m_select(select),
-          m_binder(database, std::move(statement), sources(database, select), outer),
+          m_binder(database, statement, sources(database, statement, select), outer),
           m_ctx(*database, tables()) {
         m_ctx.outer = outerRow;
+        if (std::any_of(m_derived.begin(), m_derived.end(), [](auto* d) { return d != nullptr; })) {
+            m_ctx.derived = m_derived;
+        }
     }
 
     // Runs the plan; the rows it gives may keep the plan to work out their
@@ -118,26 +123,13 @@ private:
     friend class TupleRows;
 
     std::vector<Source> sources(const std::shared_ptr<Database>& database,
+                                const std::shared_ptr<const SqlStatement>& statement,
                                 const SqlSelect& select) {
-        std::vector<const SqlFrom*> leaves;
-        collectSources(*select.from, leaves);
-        std::vector<Source> found;
-        for (const SqlFrom* leaf : leaves) {
-            Source source;
-            source.table = &database->table(leaf->table.text, leaf->table.position);
-            source.name = leaf->alias.text.isEmpty() ? leaf->table.text : leaf->alias.text;
-            for (const Source& other : found) {
-                if (other.name.compare(source.name, Qt::CaseInsensitive) == 0) {
-                    raise(QStringLiteral("FROM 子句中的表名或别名 '%1' 重复（第 %2 个字符）。")
-                              .arg(source.name)
-                              .arg(leaf->position + 1));
-                }
-            }
-            found.push_back(source);
-        }
+        std::vector<Source> found = resolveSources(database, statement, select);
         m_tables.clear();
         for (const Source& source : found) {
             m_tables.push_back(source.table);
+            m_derived.push_back(source.derived.get());
         }
         return found;
     }
@@ -153,9 +145,17 @@ private:
     template <typename Compare>
     void sortAndTop(std::vector<std::uint32_t>& order, Compare compareRows) const;
     QStringList names() const;
+    std::vector<bool> currency() const {
+        std::vector<bool> flags;
+        for (const Output& out : m_outputs) {
+            flags.push_back(out.expr->type == ExprType::Currency);
+        }
+        return flags;
+    }
 
     const SqlSelect& m_select;
     std::vector<const Table*> m_tables;
+    std::vector<const DerivedRows*> m_derived;
     Binder m_binder;
     EvalContext m_ctx;
     std::vector<Output> m_outputs;
@@ -177,6 +177,9 @@ public:
     std::size_t size() const override { return m_rows.size(); }
     QStringList columnNames() const override { return m_names; }
     Value value(std::size_t row, int selectedIndex) const override;
+    bool isCurrency(int selectedIndex) const override {
+        return m_plan->m_outputs[std::size_t(selectedIndex)].expr->type == ExprType::Currency;
+    }
 
 private:
     void moveTo(std::size_t row) const;
@@ -232,7 +235,7 @@ void Plan::bindOutputs(bool grouped) {
                     out.expr->kind = BoundExpr::Kind::Column;
                     out.expr->source = int(s);
                     out.expr->column = &column;
-                    out.expr->type = columnType(column);
+                    out.expr->type = m_binder.typeOf(int(s), column);
                     m_outputs.push_back(std::move(out));
                 }
             }
@@ -373,14 +376,18 @@ void Plan::prepare() {
         m_where = m_binder.bindRow(*m_select.where);
         andTerms(*m_where, whereTerms);
     }
+    m_binder.setInCondition(false);
     if (m_grouped) {
         m_binder.startGrouping(m_select.groupBy);
     }
     bindOutputs(m_grouped);
     if (m_select.having) {
+        m_binder.setInCondition(true);
         m_having = m_binder.bindGroup(*m_select.having);
+        m_binder.setInCondition(false);
     }
     bindOrder(m_grouped);
+    m_binder.setInCondition(true);  // the joins' ON
     m_tuples = joinSources(*m_select.from, m_binder, m_ctx, whereTerms);
 }
 
@@ -570,7 +577,8 @@ std::unique_ptr<ResultSet> Plan::run(std::unique_ptr<Plan> plan) {
         }
         return 0;
     });
-    return std::make_unique<ValueRows>(plan->names(), stride, std::move(cells), std::move(order));
+    return std::make_unique<ValueRows>(plan->names(), stride, std::move(cells), std::move(order),
+                                       plan->currency());
 }
 
 TupleRows::TupleRows(std::unique_ptr<Plan> plan, std::vector<std::uint32_t> rows)
@@ -593,8 +601,9 @@ Value TupleRows::value(std::size_t row, int selectedIndex) const {
 }  // namespace
 
 ValueRows::ValueRows(QStringList names, std::size_t stride, std::vector<Value> cells,
-                     std::vector<std::uint32_t> order)
+                     std::vector<std::uint32_t> order, std::vector<bool> currency)
     : m_names(std::move(names)),
+      m_currency(std::move(currency)),
       m_stride(stride),
       m_cells(std::move(cells)),
       m_order(std::move(order)) {}
@@ -607,6 +616,12 @@ std::unique_ptr<ResultSet> runGeneralSelect(const std::shared_ptr<Database>& dat
                                             std::shared_ptr<const SqlStatement> statement,
                                             const SqlSelect& select, const Binder* outer,
                                             EvalContext* outerRow) {
+    if (!select.unions.empty()) {
+        return runUnion(database, statement, select, outer, outerRow);
+    }
+    if (select.crosstab) {
+        return runCrosstab(database, statement, select);
+    }
     return Plan::run(
         std::make_unique<Plan>(database, std::move(statement), select, outer, outerRow));
 }

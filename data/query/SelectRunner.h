@@ -15,15 +15,21 @@ namespace vaskord::data {
 // joins. Kept as values, in their final order.
 class ValueRows final : public ResultSet {
 public:
+    // `currency`: which columns hold Currency; none when empty.
     ValueRows(QStringList names, std::size_t stride, std::vector<Value> cells,
-              std::vector<std::uint32_t> order);
+              std::vector<std::uint32_t> order, std::vector<bool> currency = {});
 
     std::size_t size() const override { return m_order.size(); }
     QStringList columnNames() const override { return m_names; }
     Value value(std::size_t row, int selectedIndex) const override;
+    bool isCurrency(int selectedIndex) const override {
+        return std::size_t(selectedIndex) < m_currency.size() &&
+               m_currency[std::size_t(selectedIndex)];
+    }
 
 private:
     QStringList m_names;
+    std::vector<bool> m_currency;
     std::size_t m_stride;  // values per row: the columns, then sort keys
     std::vector<Value> m_cells;
     std::vector<std::uint32_t> m_order;

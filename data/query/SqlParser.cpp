@@ -160,13 +160,108 @@ std::unique_ptr<SqlExpr> unary(SqlOp op, qsizetype position, std::unique_ptr<Sql
 }  // namespace
 
 SqlSelect SqlParser::parseSelect() {
-    SqlSelect select = parseStatement();
+    std::vector<SqlParameter> parameters;
+    if (atWord(u"PARAMETERS")) {
+        SqlSelect declared;
+        parseParameters(declared);
+        parameters = std::move(declared.parameters);
+    }
+    std::unique_ptr<SqlCrosstab> crosstab;
+    if (atWord(u"TRANSFORM")) {
+        crosstab = std::make_unique<SqlCrosstab>();
+        crosstab->position = m_current.start;
+        advance();
+        crosstab->value = parseExpression();
+        if (match(TokenKind::As)) {
+            crosstab->alias = parseName(QStringLiteral("别名"));
+        }
+    }
+    SqlSelect select = parseQuery();
+    if (crosstab) {
+        if (!atWord(u"PIVOT")) {
+            failAt(m_current, QStringLiteral(" PIVOT"));
+        }
+        advance();
+        crosstab->pivot = parseExpression(kLevelCompare + 1);
+        if (m_current.kind == TokenKind::In) {
+            advance();
+            if (m_current.kind != TokenKind::LeftParen) {
+                failAt(m_current, QStringLiteral(" ("));
+            }
+            open(m_current);
+            SqlExpr list;
+            parseListInto(list);
+            closeList(list);
+            crosstab->columns = std::move(list.args);
+        }
+        select.crosstab = std::move(crosstab);
+    }
+    select.parameters = std::move(parameters);
     match(TokenKind::Semicolon);
     if (m_current.kind != TokenKind::End) {
         failAt(m_current, select.orderBy.empty() ? QStringLiteral(" WHERE、ORDER BY 或语句结尾")
                                                  : QStringLiteral("语句结尾"));
     }
     return select;
+}
+
+bool SqlParser::atWord(const char16_t* word) const {
+    return m_current.kind == TokenKind::Identifier &&
+           text(m_current).compare(QStringView(word), Qt::CaseInsensitive) == 0;
+}
+
+// PARAMETERS [name] type [(size)], ... ; the type is one word.
+void SqlParser::parseParameters(SqlSelect& select) {
+    advance();
+    do {
+        SqlParameter parameter;
+        const Token at = m_current;
+        if (at.kind == TokenKind::BracketedName && at.length > 2) {
+            parameter.name = {text(at).sliced(1, at.length - 2).toString(), at.start};
+        } else if (at.kind == TokenKind::Identifier) {
+            parameter.name = {text(at).toString(), at.start};
+        } else {
+            failAt(at, QStringLiteral("参数名"));
+        }
+        advance();
+        if (m_current.kind != TokenKind::Identifier) {
+            failAt(m_current, QStringLiteral("参数的类型"));
+        }
+        parameter.type = text(m_current).toString().toUpper();
+        advance();
+        if (m_current.kind == TokenKind::LeftParen) {
+            open(m_current);
+            expect(TokenKind::Number, QStringLiteral("长度"));
+            expect(TokenKind::RightParen, QStringLiteral(" )"));
+            close();
+        }
+        select.parameters.push_back(std::move(parameter));
+    } while (match(TokenKind::Comma));
+    expect(TokenKind::Semicolon, QStringLiteral(" ;"));
+}
+
+// select {UNION [ALL] select}: the ORDER BY written after the last part
+// sorts the whole.
+SqlSelect SqlParser::parseQuery() {
+    SqlSelect first = parseStatement();
+    if (!atWord(u"UNION")) {
+        return first;
+    }
+    SqlSelect whole;
+    whole.unions.push_back({false, std::make_unique<SqlSelect>(std::move(first))});
+    while (atWord(u"UNION")) {
+        advance();
+        SqlUnionPart part;
+        part.all = atWord(u"ALL");
+        if (part.all) {
+            advance();
+        }
+        part.select = std::make_unique<SqlSelect>(parseStatement());
+        whole.unions.push_back(std::move(part));
+    }
+    whole.orderBy = std::move(whole.unions.back().select->orderBy);
+    whole.unions.back().select->orderBy.clear();
+    return whole;
 }
 
 SqlSelect SqlParser::parseStatement() {
@@ -303,6 +398,18 @@ std::unique_ptr<SqlFrom> SqlParser::parseJoined() {
 
 std::unique_ptr<SqlFrom> SqlParser::parseSource() {
     if (m_current.kind == TokenKind::LeftParen) {
+        SqlTokenizer ahead = m_tokenizer;
+        if (ahead.next().kind == TokenKind::Select) {
+            if (++m_sourceCount > kMaxSources) {
+                raise(syntaxErrorPlace(m_sql, m_current) +
+                      QStringLiteral("，FROM 子句中的表超过 %1 个。").arg(kMaxSources));
+            }
+            auto node = std::make_unique<SqlFrom>();
+            node->position = m_current.start;
+            node->subquery = parseSubquery();
+            parseAlias(*node);
+            return node;
+        }
         open(m_current);
         std::unique_ptr<SqlFrom> inner = parseJoined();
         expect(TokenKind::RightParen, QStringLiteral(" )"));
@@ -316,13 +423,18 @@ std::unique_ptr<SqlFrom> SqlParser::parseSource() {
     auto node = std::make_unique<SqlFrom>();
     node->position = m_current.start;
     node->table = parseName(QStringLiteral("表名"));
-    if (match(TokenKind::As)) {
-        node->alias = parseName(QStringLiteral("别名"));
-    } else if (m_current.kind == TokenKind::Identifier ||
-               m_current.kind == TokenKind::BracketedName) {
-        node->alias = parseName(QStringLiteral("别名"));
-    }
+    parseAlias(*node);
     return node;
+}
+
+// [AS] alias after a source. UNION and PIVOT, which Access does not
+// reserve as names, end the source instead.
+void SqlParser::parseAlias(SqlFrom& source) {
+    if (match(TokenKind::As) ||
+        (m_current.kind == TokenKind::Identifier && !atWord(u"UNION") && !atWord(u"PIVOT")) ||
+        m_current.kind == TokenKind::BracketedName) {
+        source.alias = parseName(QStringLiteral("别名"));
+    }
 }
 
 // A name, optionally qualified by the table ("Ok_Song.S_Code"); parseName
@@ -386,6 +498,15 @@ std::unique_ptr<SqlExpr> SqlParser::parseExpression(int level) {
         auto node = makeNode(SqlExpr::Kind::Binary, left->position);
         node->op = binary->op;
         node->args.push_back(std::move(left));
+        if (isComparison(binary->op) && (atWord(u"ANY") || atWord(u"SOME") || atWord(u"ALL"))) {
+            node->kind = SqlExpr::Kind::Quantified;
+            node->all = atWord(u"ALL");
+            advance();
+            node->subquery = parseSubquery();
+            node->end = m_previous.start + m_previous.length;
+            left = std::move(node);
+            continue;
+        }
         node->args.push_back(parseExpression(binary->level + 1));
         node->end = node->args.back()->end;
         node->depth = std::max(node->args[0]->depth, node->args[1]->depth) + 1;
@@ -507,7 +628,7 @@ std::unique_ptr<SqlSelect> SqlParser::parseSubquery() {
         failAt(m_current, QStringLiteral(" ("));
     }
     open(m_current);
-    auto select = std::make_unique<SqlSelect>(parseStatement());
+    auto select = std::make_unique<SqlSelect>(parseQuery());
     expect(TokenKind::RightParen, QStringLiteral(" )"));
     close();
     return select;
@@ -517,6 +638,13 @@ std::unique_ptr<SqlExpr> SqlParser::parsePrimary() {
     const Token token = m_current;
     switch (token.kind) {
         case TokenKind::LeftParen: {
+            SqlTokenizer ahead = m_tokenizer;
+            if (ahead.next().kind == TokenKind::Select) {
+                auto node = makeNode(SqlExpr::Kind::Scalar, token.start);
+                node->subquery = parseSubquery();
+                node->end = m_previous.start + m_previous.length;
+                return node;
+            }
             open(token);
             auto inner = parseExpression();
             expect(TokenKind::RightParen, QStringLiteral(" )"));
@@ -545,6 +673,13 @@ std::unique_ptr<SqlExpr> SqlParser::parsePrimary() {
                 node->qualifier = qualifier.kind == TokenKind::BracketedName
                                       ? text(qualifier).sliced(1, qualifier.length - 2).toString()
                                       : text(qualifier).toString();
+            }
+            // [Forms]![Orders]![OrderID]: a form's control, which outside
+            // Access is a parameter of that name.
+            while (node->qualifier.isEmpty() && m_current.kind == TokenKind::Illegal &&
+                   text(m_current) == u"!") {
+                advance();
+                node->name += u'!' + parseName(QStringLiteral("名称")).text;
             }
             node->end = m_previous.start + m_previous.length;
             return node;
@@ -644,6 +779,96 @@ Value SqlParser::parseDate(const Token& token) {
         return *date;
     }
     failAt(token, QStringLiteral("形如 #m/d/yyyy#、#yyyy-m-d# 或 #m/d/yyyy h:nn:ss# 的有效日期"));
+}
+
+std::unique_ptr<SqlExpr> cloneExpr(const SqlExpr& expr) {
+    auto copy = std::make_unique<SqlExpr>();
+    copy->kind = expr.kind;
+    copy->op = expr.op;
+    copy->negated = expr.negated;
+    copy->all = expr.all;
+    copy->position = expr.position;
+    copy->end = expr.end;
+    copy->depth = expr.depth;
+    copy->qualifier = expr.qualifier;
+    copy->name = expr.name;
+    copy->literal = expr.literal;
+    for (const auto& arg : expr.args) {
+        copy->args.push_back(cloneExpr(*arg));
+    }
+    if (expr.subquery) {
+        copy->subquery = cloneSelect(*expr.subquery);
+    }
+    return copy;
+}
+
+std::unique_ptr<SqlFrom> cloneFrom(const SqlFrom& from) {
+    auto copy = std::make_unique<SqlFrom>();
+    copy->kind = from.kind;
+    copy->table = from.table;
+    copy->alias = from.alias;
+    copy->position = from.position;
+    if (from.subquery) {
+        copy->subquery = cloneSelect(*from.subquery);
+    }
+    if (from.left) {
+        copy->left = cloneFrom(*from.left);
+    }
+    if (from.right) {
+        copy->right = cloneFrom(*from.right);
+    }
+    if (from.on) {
+        copy->on = cloneExpr(*from.on);
+    }
+    return copy;
+}
+
+std::unique_ptr<SqlSelect> cloneSelect(const SqlSelect& select) {
+    auto copy = std::make_unique<SqlSelect>();
+    for (const SqlUnionPart& part : select.unions) {
+        copy->unions.push_back({part.all, cloneSelect(*part.select)});
+    }
+    if (select.crosstab) {
+        const SqlCrosstab& c = *select.crosstab;
+        copy->crosstab = std::make_unique<SqlCrosstab>();
+        copy->crosstab->value = cloneExpr(*c.value);
+        copy->crosstab->alias = c.alias;
+        copy->crosstab->pivot = cloneExpr(*c.pivot);
+        for (const auto& column : c.columns) {
+            copy->crosstab->columns.push_back(cloneExpr(*column));
+        }
+        copy->crosstab->position = c.position;
+    }
+    copy->parameters = select.parameters;
+    copy->distinct = select.distinct;
+    copy->top = select.top;
+    for (const SqlSelectItem& item : select.items) {
+        SqlSelectItem c;
+        c.star = item.star;
+        c.starTable = item.starTable;
+        c.alias = item.alias;
+        c.position = item.position;
+        if (item.expr) {
+            c.expr = cloneExpr(*item.expr);
+        }
+        copy->items.push_back(std::move(c));
+    }
+    if (select.from) {
+        copy->from = cloneFrom(*select.from);
+    }
+    if (select.where) {
+        copy->where = cloneExpr(*select.where);
+    }
+    for (const auto& key : select.groupBy) {
+        copy->groupBy.push_back(cloneExpr(*key));
+    }
+    if (select.having) {
+        copy->having = cloneExpr(*select.having);
+    }
+    for (const SqlOrderKey& key : select.orderBy) {
+        copy->orderBy.push_back({cloneExpr(*key.expr), key.descending});
+    }
+    return copy;
 }
 
 }  // namespace vaskord::data

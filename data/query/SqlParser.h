@@ -59,22 +59,25 @@ struct SqlSelect;
 // kind; `args` holds the operands in order.
 struct SqlExpr {
     enum class Kind : std::uint8_t {
-        Column,     // [table.]name
-        Literal,    // number, text, #date#, True/False, Null
-        Unary,      // op args[0]
-        Binary,     // args[0] op args[1]
-        Like,       // args[0] [NOT] LIKE pattern (a text literal)
-        IsNull,     // args[0] IS [NOT] NULL
-        InList,     // args[0] [NOT] IN (args[1..])
-        InSelect,   // args[0] [NOT] IN (subquery)
-        Between,    // args[0] [NOT] BETWEEN args[1] AND args[2]
-        Exists,     // EXISTS (subquery)
-        Call,       // name(args): a function or an aggregate
-        CountStar,  // Count(*)
+        Column,      // [table.]name
+        Literal,     // number, text, #date#, True/False, Null
+        Unary,       // op args[0]
+        Binary,      // args[0] op args[1]
+        Like,        // args[0] [NOT] LIKE pattern (a text literal)
+        IsNull,      // args[0] IS [NOT] NULL
+        InList,      // args[0] [NOT] IN (args[1..])
+        InSelect,    // args[0] [NOT] IN (subquery)
+        Between,     // args[0] [NOT] BETWEEN args[1] AND args[2]
+        Exists,      // EXISTS (subquery)
+        Call,        // name(args): a function or an aggregate
+        CountStar,   // Count(*)
+        Scalar,      // (subquery): its one value
+        Quantified,  // args[0] op ANY | SOME | ALL (subquery)
     };
     Kind kind = Kind::Literal;
     SqlOp op = SqlOp::Equal;
     bool negated = false;
+    bool all = false;  // Quantified: ALL rather than ANY or SOME
     qsizetype position = 0;
     qsizetype end = 0;  // one past the last character, for the text as written
     int depth = 1;      // levels of operators down to the deepest leaf
@@ -95,12 +98,14 @@ struct SqlSelectItem {
 };
 
 // The FROM clause as a tree: tables at the leaves, joins above them. A comma
-// between tables is a Cross join whose condition, if any, is in WHERE.
+// between tables is a Cross join whose condition, if any, is in WHERE. A
+// leaf is a table, a saved query of the file, or a subquery in parentheses.
 struct SqlFrom {
     enum class Kind : std::uint8_t { Table, Inner, Left, Right, Cross };
     Kind kind = Kind::Table;
-    SqlName table;  // Table
-    SqlName alias;  // Table: empty text when none
+    SqlName table;                        // Table: empty text for a subquery
+    SqlName alias;                        // Table: empty text when none
+    std::unique_ptr<SqlSelect> subquery;  // Table: (SELECT ...) [AS] alias
     std::unique_ptr<SqlFrom> left;
     std::unique_ptr<SqlFrom> right;
     std::unique_ptr<SqlExpr> on;  // Inner, Left, Right
@@ -117,8 +122,35 @@ struct SqlTop {
     bool percent = false;
 };
 
+// One SELECT of a UNION and how it joins the ones before it.
+struct SqlUnionPart {
+    bool all = false;  // UNION ALL keeps rows the parts before already gave
+    std::unique_ptr<SqlSelect> select;
+};
+
+// TRANSFORM value SELECT ... GROUP BY ... PIVOT pivot [IN (columns)]: one
+// column for each value of `pivot`, or for each of `columns` in their order.
+struct SqlCrosstab {
+    std::unique_ptr<SqlExpr> value;
+    SqlName alias;
+    std::unique_ptr<SqlExpr> pivot;
+    std::vector<std::unique_ptr<SqlExpr>> columns;
+    qsizetype position = 0;  // of TRANSFORM
+};
+
+// PARAMETERS name type, ...: a value the query asks for when it runs.
+struct SqlParameter {
+    SqlName name;
+    QString type;  // as written, upper case: TEXT, LONG, DATETIME, ...
+};
+
 struct SqlSelect {
-    bool distinct = false;  // DISTINCT; DISTINCTROW is accepted and changes nothing
+    // A UNION: its parts in order; ORDER BY below sorts the whole, and
+    // nothing else of this node counts.
+    std::vector<SqlUnionPart> unions;
+    std::unique_ptr<SqlCrosstab> crosstab;
+    std::vector<SqlParameter> parameters;  // the statement's own only
+    bool distinct = false;                 // DISTINCT; DISTINCTROW is accepted and changes nothing
     std::optional<SqlTop> top;
     std::vector<SqlSelectItem> items;
     std::unique_ptr<SqlFrom> from;
@@ -130,21 +162,31 @@ struct SqlSelect {
 
 // A parsed statement with its text, kept as long as rows read from it are:
 // positions in messages point into the text.
+struct QueryEnvironment;
+
 struct SqlStatement {
     QString text;
     SqlSelect select;
+    // The parameters' values and the file's saved queries: shared by every
+    // saved query the statement reads.
+    std::shared_ptr<QueryEnvironment> environment;
     LikeMode likeMode = LikeMode::Ansi92;  // the wildcards its LIKE patterns use
     LikeSuspects* likeSuspects = nullptr;  // where patterns of the other mode report
 };
 
 // Parses one SELECT statement of the Access dialect:
+//   [PARAMETERS name type {, name type};] [TRANSFORM aggregate]
+//   select {UNION [ALL] select} [PIVOT expr [IN (value {, value})]] [;]
+// where a select is
 //   SELECT [DISTINCT | DISTINCTROW] [TOP n [PERCENT]] item {, item}
 //   FROM source {, source} [WHERE condition] [GROUP BY expr {, expr}]
 //   [HAVING condition] [ORDER BY key [ASC|DESC] {, key [ASC|DESC]}] [;]
 // where an item is *, table.* or an expression [AS alias], a source is a
 // table [[AS] alias] or joins of sources (INNER | LEFT [OUTER] | RIGHT
 // [OUTER] JOIN ... ON condition), in parentheses as Access nests them, and
-// a key is an expression, an alias or the 1-based place of an item.
+// a key is an expression, an alias or the 1-based place of an item. A source
+// may also be (select) [AS] alias, and an expression (select), or
+// x op ANY | SOME | ALL (select).
 // Throws DatabaseError naming the position and the token where it stopped.
 class SqlParser {
 public:
@@ -152,10 +194,14 @@ public:
     SqlSelect parseSelect();
 
 private:
+    SqlSelect parseQuery();
     SqlSelect parseStatement();
+    void parseParameters(SqlSelect& select);
+    bool atWord(const char16_t* word) const;
     std::unique_ptr<SqlFrom> parseSources();
     std::unique_ptr<SqlFrom> parseJoined();
     std::unique_ptr<SqlFrom> parseSource();
+    void parseAlias(SqlFrom& source);
     // Precedence climbing: parses operators that bind at least as tightly as
     // `level` (see kBinaryLevels in the .cpp).
     std::unique_ptr<SqlExpr> parseExpression(int level = 0);
@@ -186,6 +232,11 @@ private:
     int m_parenDepth = 0;
     int m_sourceCount = 0;  // tables in the FROM clause being read
 };
+
+// A deep copy, for a plan that runs part of a statement on its own.
+std::unique_ptr<SqlExpr> cloneExpr(const SqlExpr& expr);
+std::unique_ptr<SqlFrom> cloneFrom(const SqlFrom& from);
+std::unique_ptr<SqlSelect> cloneSelect(const SqlSelect& select);
 
 // How deeply parentheses may nest (conditions, calls, lists, subqueries and
 // joins alike). Each level costs the parser and the evaluator stack; no

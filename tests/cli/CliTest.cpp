@@ -277,6 +277,34 @@ INSTANTIATE_TEST_SUITE_P(Cli, SqlRows,
                                            SqlCase{"demo", "songs-demo.mdb", "songs-demo.tsv"}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// queries lists the file's saved queries without running them; sql runs one
+// by name with its parameters from --param, and names one it lacks.
+TEST(CliSavedQueries, AreListedAndRunWithTheirParameters) {
+    const QString northwind = QStringLiteral(VASKORD_FIXTURES "/real/nwind.mdb");
+    const CliRun listed = runCli({u"queries"_s, northwind});
+    ASSERT_EQ(listed.exitCode, 0) << qPrintable(listed.errLines.join(u'\n'));
+    ASSERT_EQ(listed.lines.size(), 22);
+    const QJsonObject crosstab = parseLine(listed.lines[15]);
+    EXPECT_EQ(crosstab.value(u"名称"_s).toString(), u"Quarterly Orders by Product"_s);
+    EXPECT_EQ(crosstab.value(u"类型"_s).toString(), u"交叉表查询"_s);
+    EXPECT_TRUE(crosstab.value(u"可运行"_s).toBool());
+    EXPECT_TRUE(crosstab.value(u"SQL"_s).toString().startsWith(u"TRANSFORM Sum("_s));
+
+    const QString sql =
+        u"select OrderID, SaleAmount from [Employee Sales by Country] where "
+        "OrderID = 10250"_s;
+    const CliRun missing = runCli({u"sql"_s, northwind, sql});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.errLines,
+              QStringList{u"保存的查询 'Employee Sales by Country'：缺少参数 'Beginning Date' "
+                          "的值（第 12 个字符）。"_s});
+    const CliRun run =
+        runCli({u"sql"_s, northwind, sql, u"--param"_s, u"beginning date=1994-08-01"_s,
+                u"--param"_s, u"Ending Date=1994-08-31"_s});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+    EXPECT_EQ(run.lines, QList<QByteArray>{"{\"OrderID\":10250,\"SaleAmount\":1552.6}"});
+}
+
 // The edge library says nothing of its query mode, so LIKE reads ANSI-89
 // wildcards unless told: a % pattern matches nothing and the run says why,
 // on standard error; --like-mode 92 reads it as the window does.
