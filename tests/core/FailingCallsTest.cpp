@@ -107,7 +107,7 @@ TEST_P(FailingMove, LeavesTheOriginalWholeAndNoSongInTheKeepingFolder) {
     QDir().mkpath(keptFolder);
     ScratchMount mount;
     if (c.disk == Disk::Other && !mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     vaskord::SongMover mover(keep);
     const std::string where = c.where == MoveFault::KeptFolder ? bytes(keptFolder)
@@ -158,7 +158,7 @@ TEST(RacingMove, SongRenamedOverTheOriginalAfterTheCopyStays) {
     QDir().mkpath(keptFolder);
     ScratchMount mount;
     if (!mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     vaskord::SongMover mover(keep);
     beforeCall("syncfs", bytes(keptFolder), [&t, &song] {
@@ -193,7 +193,7 @@ TEST(RacingMove, FileThatTakesTheKeptNameMeanwhileIsNotOverwritten) {
         QDir().mkpath(keptFolder);
         ScratchMount mount;
         if (disk == Disk::Other && !mount.mount(keptFolder, 4 << 20)) {
-            GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+            GTEST_SKIP() << ScratchMount::whyNot();
         }
         vaskord::SongMover mover(keep);
         const QString kept = keptFolder + u"/10023.mpg"_s;
@@ -223,7 +223,7 @@ TEST(FailingSync, CopyIsNotNamedBeforeItIsOnDisk) {
     QDir().mkpath(keptFolder);
     ScratchMount mount;
     if (!mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     vaskord::SongMover mover(keep);
     bool named = false;
@@ -253,7 +253,7 @@ TEST(FailingRestore, CopyNotOnDiskKeepsTheKeptSong) {
     QDir().mkpath(keptFolder);
     ScratchMount mount;
     if (!mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     {
         vaskord::SongMover mover(keep);
@@ -327,7 +327,7 @@ TEST_F(TrashHome, InfoFileNotOnDiskKeepsTheSong) {
 TEST_F(TrashHome, TrashThatCannotBeListedStopsTheRestore) {
     if (!ownDisk()) {
         ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.file(u"歌曲/10023.mpg"_s, kSong);
@@ -368,7 +368,7 @@ TEST_F(TrashHome, AnotherAccountsTrashOnTheSongsDiskIsNotUsed) {
     ScratchMount mount;
     t.folder(u"盘"_s);
     if (!mount.mount(t.path(u"盘"_s), 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     t.file(u"盘/歌曲/10023.mpg"_s, kSong);
     const QString uid = QString::number(::getuid());
