@@ -2,7 +2,7 @@
 // the steps that move files: the record's paths are checked, the folders on
 // the way walked, the kept file compared and moved back. The input lays out a
 // tree, then gives the record:
-//   f PATH [SECONDS.NANOSECONDS]   a file (holding "F:" and PATH), its mtime
+//   f PATH [SECONDS.NANOSECONDS]   a file (holding "F:" and its real path), its mtime
 //   d PATH                         a folder
 //   l PATH TARGET                  a symbolic link
 //   p PATH                         a FIFO
@@ -67,6 +67,18 @@ bool isOutsideFolder(const fs::path& path) {
         }
     }
     return false;
+}
+
+// Whether `path`, links followed, lies in one of libFuzzer's folders.
+bool inOutsideFolder(const fs::path& path) {
+    std::error_code error;
+    const std::string real = fs::weakly_canonical(path, error).string();
+    for (const std::string& folder : outsideFolders()) {
+        if (real == folder || real.starts_with(folder + "/")) {
+            return true;
+        }
+    }
+    return error.operator bool();
 }
 
 bool holdsOutsideFolder(const fs::path& path) {
@@ -171,7 +183,7 @@ std::map<std::string, int> layOut(const std::string& setup) {
             rest.resize(space);
         }
         const std::string path = "/" + rest;
-        if (!makeParents(path)) {
+        if (!makeParents(path) || inOutsideFolder(fs::path(path).parent_path())) {
             continue;
         }
         switch (line[0]) {
@@ -180,7 +192,9 @@ std::map<std::string, int> layOut(const std::string& setup) {
                 if (fd < 0) {
                     break;
                 }
-                const std::string marker = "F:" + path;
+                // Where the file is, links on the way followed: the path
+                // restore names it by.
+                const std::string marker = "F:" + fs::canonical(path).string();
                 if (::write(fd, marker.data(), marker.size()) != ssize_t(marker.size())) {
                     std::abort();
                 }
@@ -269,7 +283,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         struct stat back {};
         if (::lstat(song.keptAt.c_str(), &kept) == 0 ||
             ::lstat(song.original.c_str(), &back) != 0 || !S_ISREG(back.st_mode) ||
-            readFile(song.original) != "F:" + song.keptAt || !reachedWithoutLinks(song.original)) {
+            readFile(song.original) != "F:" + fs::path(song.keptAt).lexically_normal().string() ||
+            !reachedWithoutLinks(song.original)) {
             std::abort();  // not the kept file at its place, or reached through a link
         }
     };
