@@ -11,11 +11,11 @@
 // record names, lies in a tmpfs that is the process's root (a chroot in a
 // mount namespace of its own, in a user namespace when not run as root), so
 // no input can reach a file of the system. Besides not crashing:
-//   - no file is lost or made twice: the files laid out are there after, each
-//     once, wherever restore put them;
-//   - a song reported restored is now the file kept for it, at its original
-//     path, reached through no symbolic link, and nothing is left where it
-//     was kept.
+//   - no file or link is lost or made twice: those laid out are there
+//     after, each once, wherever restore put them;
+//   - a song reported restored is now the file kept for it (or the link, as
+//     a move takes a link), at its original path, reached through no
+//     symbolic link, and nothing is left where it was kept.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -139,6 +139,23 @@ void enterSandbox(int argc, char** argv) {
             std::abort();
         }
     }
+    // The system's programs, read only, for the symbolizer of the reports:
+    // /usr, and the links to it a merged /usr has at the root.
+    const std::string usr = where + std::string("/usr");
+    fs::create_directories(usr);
+    if (::mount("/usr", usr.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+        ::mount(nullptr, usr.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        std::perror("/usr");
+        std::abort();
+    }
+    folders.push_back("/usr");
+    for (const char* link : {"/bin", "/lib", "/lib64"}) {
+        std::error_code error;
+        if (fs::is_symlink(link, error)) {
+            fs::create_symlink(fs::read_symlink(link), where + std::string(link), error);
+            folders.push_back(link);
+        }
+    }
     const std::string cwd = fs::current_path();
     if (::chdir(where) != 0 || ::chroot(".") != 0 || ::chdir(cwd.c_str()) != 0) {
         std::perror("chroot");
@@ -214,7 +231,9 @@ std::map<std::string, int> layOut(const std::string& setup) {
                 ::mkdir(path.c_str(), 0755);
                 break;
             case 'l':
-                ::symlink(extra.c_str(), path.c_str());
+                if (::symlink(extra.c_str(), path.c_str()) == 0) {
+                    ++files["L:" + extra];
+                }
                 break;
             case 'p':
                 ::mkfifo(path.c_str(), 0644);
@@ -238,6 +257,8 @@ std::map<std::string, int> filesNow() {
             if (text.starts_with("F:")) {
                 ++files[text];
             }
+        } else if (it->symlink_status().type() == fs::file_type::symlink) {
+            ++files["L:" + fs::read_symlink(it->path()).string()];
         }
     }
     return files;
@@ -281,10 +302,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         struct stat kept {};
         struct stat back {};
+        // Rule 2: a link a move took as a link comes back as one.
         if (::lstat(song.keptAt.c_str(), &kept) == 0 ||
-            ::lstat(song.original.c_str(), &back) != 0 || !S_ISREG(back.st_mode) ||
-            readFile(song.original) != "F:" + fs::path(song.keptAt).lexically_normal().string() ||
-            !reachedWithoutLinks(song.original)) {
+            ::lstat(song.original.c_str(), &back) != 0 ||
+            (!S_ISLNK(back.st_mode) &&
+             (!S_ISREG(back.st_mode) ||
+              readFile(song.original) !=
+                  "F:" + fs::path(song.keptAt).lexically_normal().string())) ||
+            !reachedWithoutLinks(fs::path(song.original).parent_path())) {
             std::abort();  // not the kept file at its place, or reached through a link
         }
     };
