@@ -62,10 +62,18 @@ package_build() {
   bash tests/packaging/check_package.sh "$deb" "$version" \
     "$out/vaskord/obj-$(dpkg-architecture -q DEB_HOST_GNU_TYPE)/tests/packaging/libvaskord_dialog_texts_probe.so"
   # autopkgtest installs the package on this system (the null runner): only
-  # as root, and removed again after.
+  # as root, and purged again after, which must leave none of its files.
   if [ "$(id -u)" -eq 0 ]; then
-    autopkgtest "$deb" "$out/vaskord" -- null
+    autopkgtest "$deb" "$out/vaskord/" -- null
+    local owned=() path
+    while IFS= read -r path; do
+      [ -d "$path" ] || owned+=("$path")
+    done < <(dpkg -L vaskord)
+    owned+=(/usr/share/doc/vaskord)
     apt-get purge -y -qq vaskord
+    for path in "${owned[@]}"; do
+      [ ! -e "$path" ] || { echo "FAIL: $path is left after purging the package" >&2; exit 1; }
+    done
   else
     echo "Skipped: autopkgtest (installs the package: needs root)"
     skips=$((skips + 1))
