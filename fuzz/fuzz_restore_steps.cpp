@@ -245,14 +245,20 @@ std::map<std::string, int> layOut(const std::string& setup) {
     return files;
 }
 
-// Every marked file in the tree, by marker; FIFOs are never opened.
+std::string recordPath() {
+    return std::string("/keep/") + vaskord::kMoveRecordName;
+}
+
+// Every marked file in the tree but the record (whose text is the input's),
+// by marker, and every link, by target; FIFOs are never opened.
 std::map<std::string, int> filesNow() {
     std::map<std::string, int> files;
     for (auto it = fs::recursive_directory_iterator("/"); it != fs::recursive_directory_iterator();
          ++it) {
         if (isOutsideFolder(it->path())) {
             it.disable_recursion_pending();
-        } else if (it->symlink_status().type() == fs::file_type::regular) {
+        } else if (it->symlink_status().type() == fs::file_type::regular &&
+                   it->path() != recordPath()) {
             const std::string text = readFile(it->path());
             if (text.starts_with("F:")) {
                 ++files[text];
@@ -293,8 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ::mkdir("/keep", 0755);
     const std::map<std::string, int> before = layOut(setup);
     struct stat st {};
-    if (::lstat((std::string("/keep/") + vaskord::kMoveRecordName).c_str(), &st) != 0) {
-        writeFile(std::string("/keep/") + vaskord::kMoveRecordName, record);
+    if (::lstat(recordPath().c_str(), &st) != 0) {
+        writeFile(recordPath(), record);
     }
     const vaskord::RestoreReport report = [](const vaskord::RestoredSong& song) {
         if (song.result != vaskord::RestoredSong::Result::Restored) {

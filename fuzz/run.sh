@@ -63,7 +63,8 @@ case $target in
     ;;
   restore-steps)
     cp -n "$seeds"/restore-steps/* "$corpus"/ 2>/dev/null || true
-    options+=(-dict="$seeds/restore-steps.dict" -max_len=4096)
+    # LeakSanitizer reads /proc, which the target's sandbox has not.
+    options+=(-dict="$seeds/restore-steps.dict" -max_len=4096 -detect_leaks=0)
     ;;
   restore)
     cp -n "$seeds"/restore/* "$corpus"/ 2>/dev/null || true
