@@ -64,7 +64,8 @@ case $target in
   restore-steps)
     cp -n "$seeds"/restore-steps/* "$corpus"/ 2>/dev/null || true
     # LeakSanitizer reads /proc, which the target's sandbox has not.
-    options+=(-dict="$seeds/restore-steps.dict" -max_len=4096 -detect_leaks=0)
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    options+=(-dict="$seeds/restore-steps.dict" -max_len=4096)
     ;;
   restore)
     cp -n "$seeds"/restore/* "$corpus"/ 2>/dev/null || true
