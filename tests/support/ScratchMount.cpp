@@ -75,9 +75,9 @@ bool writeProcFile(const char* name, const std::string& text) {
 }
 
 // A user namespace in which this user, still itself, may mount, and a mount
-// namespace it owns. Of the rights the new namespace grants, only the one to
-// mount stays: the others would let the test past the mode bits of its own
-// files.
+// namespace it owns. Of the rights the new namespace grants, only those to
+// mount and to chroot (a test's view of that mount) stay: the others would
+// let the test past the mode bits of its own files.
 bool userNamespace() {
     const uid_t uid = ::geteuid();
     const gid_t gid = ::getegid();
@@ -96,8 +96,10 @@ bool userNamespace() {
     }
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct rights[2]{};
-    rights[CAP_SYS_ADMIN / 32].permitted = rights[CAP_SYS_ADMIN / 32].effective =
-        1u << (CAP_SYS_ADMIN % 32);
+    for (const int right : {CAP_SYS_ADMIN, CAP_SYS_CHROOT}) {
+        rights[right / 32].permitted |= 1u << (right % 32);
+        rights[right / 32].effective |= 1u << (right % 32);
+    }
     if (::syscall(SYS_capset, &header, rights) != 0) {
         failed("capset");
         return false;
