@@ -3,8 +3,10 @@
 // the command line's --before, and the size texts of --free. The first byte
 // picks a locale, the rest is the text. Besides not crashing, a date the
 // window reads must come back the same when shown in the locale's short
-// format and read again, one --before takes must be the date the text names,
-// and a size read must be a positive number of bytes that its own printed
+// format and read again; --before, read in the same locale, must take a text
+// exactly when the date box does and as the same date (2015/1/2 is 2 January
+// 2015 in every locale), and that date written year first must read back as
+// itself; a size read must be a positive number of bytes that its own printed
 // form reads back to within the rounding of that form.
 
 #include <QDate>
@@ -67,13 +69,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const vaskord::cli::Invocation invocation = vaskord::cli::parseCommandLine(
-        {QStringLiteral("vaskord-cli"), QStringLiteral("find"), QStringLiteral("曲库.mdb"),
-         QStringLiteral("--before"), text});
-    if (invocation.usageError.isEmpty() && !text.isEmpty()) {
-        const QDate before = invocation.input.date;
-        if (!before.isValid() || before.toString(QStringLiteral("yyyy-MM-dd")) != text) {
-            std::abort();  // --before took a date that is not the one written
+    // A whole find command, so that nothing but the date can stop it.
+    QLocale::setDefault(locale);
+    const auto before = [](const QString& date) {
+        return vaskord::cli::parseCommandLine({QStringLiteral("vaskord-cli"),
+                                               QStringLiteral("find"), QStringLiteral("曲库.mdb"),
+                                               QStringLiteral("--folder"), QStringLiteral("/歌曲"),
+                                               QStringLiteral("--before"), date});
+    };
+    const vaskord::cli::Invocation invocation = before(text);
+    const bool taken = invocation.usageError.isEmpty();
+    if (taken != (typed && !typed->isNull())) {
+        std::abort();  // the command line and the date box disagree on the text
+    }
+    if (taken) {
+        if (!invocation.input.limitDate || invocation.input.date != *typed) {
+            std::abort();  // --before took another date than the date box
+        }
+        if (showable(*typed)) {
+            const vaskord::cli::Invocation again =
+                before(typed->toString(QStringLiteral("yyyy-MM-dd")));
+            if (!again.usageError.isEmpty() || again.input.date != *typed) {
+                std::abort();  // the date written year first reads as another
+            }
         }
     }
 

@@ -3,13 +3,19 @@
 # land in the build directory as crash-*/timeout-* files.
 #
 #   fuzz/run.sh BUILD_DIR [SECONDS] [TARGET]
-#     TARGET: library (default; the shipped libraries as seeds), sql, dates,
-#     restore (seeds and dictionaries in fuzz/seeds/)
+#     TARGET: library (default) and library-file (the shipped libraries and
+#     earlier findings as seeds), sql, dates, criteria, restore,
+#     restore-steps (seeds and dictionaries in fuzz/seeds/)
+#   fuzz/run.sh --list: the targets, one a line
 #   VASKORD_FUZZ_MAX_LEN: largest input of the library target, default 300000;
 #   larger seeds are cut, which tries the truncation checks.
 #   VASKORD_FUZZ_TIMEOUT: seconds one input may take, default 20; raise it on
 #   a busy machine, where a niced run waits longer than that for the CPU.
 set -euo pipefail
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' library library-file sql dates criteria restore restore-steps
+  exit 0
+fi
 build=$(cd "${1:?build directory configured with -DVASKORD_FUZZ=ON}" && pwd)
 seconds=${2:-600}
 target=${3:-library}
@@ -31,8 +37,9 @@ seed_lines() {  # list, prefix byte (octal escape) or ""
 }
 
 case $target in
-  library)
-    cp -n "$here"/../tests/fixtures/*.mdb "$here"/../tests/fixtures/real/* "$corpus"/ 2>/dev/null || true
+  library | library-file)
+    cp -n "$here"/../tests/fixtures/*.mdb "$here"/../tests/fixtures/real/* \
+      "$here"/../tests/data/fuzz-findings/*.mdb "$corpus"/ 2>/dev/null || true
     options+=(-max_len="${VASKORD_FUZZ_MAX_LEN:-300000}")
     ;;
   sql)
@@ -45,6 +52,20 @@ case $target in
       seed_lines "$seeds/dates.txt" "\\$(printf %03o "$locale")" "$locale-"
     done
     options+=(-max_len=256)
+    ;;
+  criteria)
+    # The first byte ticks code, name, singer; NUL bytes part their texts.
+    seed_lines "$seeds/criteria.txt" "\\001" code-
+    seed_lines "$seeds/criteria.txt" "\\002\\000" name-
+    seed_lines "$seeds/criteria.txt" "\\004\\000\\000" singer-
+    seed_lines "$seeds/criteria.txt" "\\007" all-
+    options+=(-dict="$seeds/sql.dict" -max_len=4096)
+    ;;
+  restore-steps)
+    cp -n "$seeds"/restore-steps/* "$corpus"/ 2>/dev/null || true
+    # LeakSanitizer reads /proc, which the target's sandbox has not.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+    options+=(-dict="$seeds/restore-steps.dict" -max_len=4096)
     ;;
   restore)
     cp -n "$seeds"/restore/* "$corpus"/ 2>/dev/null || true

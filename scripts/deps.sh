@@ -8,7 +8,8 @@ VASKORD_PACKAGES=(
   libgtest-dev googletest
   fonts-arphic-uming fonts-dejavu-core fontconfig
   xvfb xauth imagemagick x11-utils qt6-translations-l10n qt6-gtk-platformtheme
-  dpkg-dev file desktop-file-utils lintian man-db bsdextrautils
+  dpkg-dev debhelper devscripts autopkgtest file desktop-file-utils lintian man-db bsdextrautils
+  clang
   strace tar xz-utils
   trash-cli libglib2.0-bin
 )

@@ -1209,7 +1209,7 @@ TEST_F(MoveAside, FifoAsTheRecordIsRefusedAtOnce) {
 TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     if (!ownDisk()) {
         ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root): a restore would read the trash "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the trash "
                         "at the top of a disk this test did not make";
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1533,7 +1533,7 @@ TEST_P(SetAside, MovesOnlyWithAWayBack) {
     const SetAsideCase& c = GetParam();
     if (onItsOwnDisk() && !ownDisk()) {
         ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root): a restore would read the trash "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the trash "
                         "at the top of a disk this test did not make";
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -111,7 +111,7 @@ TEST_P(FailingMove, LeavesTheOriginalWholeAndNoSongInTheKeepingFolder) {
     QDir().mkpath(keptFolder);
     ScratchMount mount;
     if (c.disk == Disk::Other && !mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     vaskord::SongMover mover(keep);
     const std::string where = c.where == MoveFault::KeptFolder ? bytes(keptFolder)
@@ -215,7 +215,7 @@ TEST(RacingMove, SongRenamedOverTheOriginalAfterTheCopyStays) {
     QDir().mkpath(keptFolder);
     ScratchMount mount;
     if (!mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     vaskord::SongMover mover(keep);
     beforeCall("syncfs", bytes(keptFolder), [&t, &song] {
@@ -250,7 +250,7 @@ TEST(RacingMove, FileThatTakesTheKeptNameMeanwhileIsNotOverwritten) {
         QDir().mkpath(keptFolder);
         ScratchMount mount;
         if (disk == Disk::Other && !mount.mount(keptFolder, 4 << 20)) {
-            GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+            GTEST_SKIP() << ScratchMount::whyNot();
         }
         vaskord::SongMover mover(keep);
         const QString kept = keptFolder + u"/10023.mpg"_s;
@@ -349,7 +349,7 @@ TEST(FailingSync, CopyIsNotNamedBeforeItIsOnDisk) {
     QDir().mkpath(keptFolder);
     ScratchMount mount;
     if (!mount.mount(keptFolder, 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     vaskord::SongMover mover(keep);
     bool named = false;
@@ -438,7 +438,7 @@ TEST_P(KilledRun, LeavesNothingInTheWayOfTheNextMoveAndRestore) {
     const QString keptFolder = keep + songs;
     QDir().mkpath(keptFolder);
     ScratchMount mount;
-    ASSERT_TRUE(mount.mount(keptFolder, 4 << 20)) << "a second file system needs root";
+    ASSERT_TRUE(mount.mount(keptFolder, 4 << 20)) << ScratchMount::whyNot();
     const auto moveAll = [&] {
         vaskord::SongMover mover(keep);
         const int fd = ::open(bytes(songs).c_str(), O_RDONLY | O_DIRECTORY);
@@ -563,7 +563,7 @@ TEST_F(TrashHome, InfoFileNotOnDiskKeepsTheSong) {
 TEST_F(TrashHome, TrashThatCannotBeListedStopsTheRestore) {
     if (!ownDisk()) {
         ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.file(u"歌曲/10023.mpg"_s, kSong);
@@ -604,7 +604,7 @@ TEST_F(TrashHome, AnotherAccountsTrashOnTheSongsDiskIsNotUsed) {
     ScratchMount mount;
     t.folder(u"盘"_s);
     if (!mount.mount(t.path(u"盘"_s), 4 << 20)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     t.file(u"盘/歌曲/10023.mpg"_s, kSong);
     const QString uid = QString::number(::getuid());

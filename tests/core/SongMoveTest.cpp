@@ -146,7 +146,7 @@ TEST_P(Move, MovesOrLeavesTheOriginalWhole) {
         const bool readOnly = c.destination == Destination::ReadOnlyFileSystem;
         acrossFileSystems = mountAtKeptFolder(mount, full ? 64 * 1024 : 4 << 20, readOnly);
         if (!acrossFileSystems && c.destination != Destination::OtherFileSystem) {
-            GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+            GTEST_SKIP() << ScratchMount::whyNot();
         }
         if (!acrossFileSystems) {
             // Note: without a second file system this row only shows the move
@@ -331,7 +331,7 @@ TEST_F(MoveTree, NoRecordNoMove) {
     t.folder(u"盘"_s);
     ScratchMount mount;
     if (!mount.mount(t.path(u"盘"_s), 64 * 1024)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     t.file(u"盘/歌曲/10023.mpg"_s, "song");
     // A record that fills its page exactly, so the next line needs a new one.
@@ -475,7 +475,7 @@ TEST_F(MoveTree, RestoreAcrossFileSystemsCopiesBack) {
     t.folder(u"保存"_s);
     ScratchMount mount;
     if (!mountAtKeptFolder(mount, 4 << 20, false)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     vaskord::SongMover mover(keep());
     ASSERT_TRUE(moveSong(mover, song()));
@@ -899,7 +899,7 @@ TEST_P(ChangedDuringCopy, KeepsTheOriginal) {
     t.folder(u"保存"_s);
     ScratchMount mount;
     if (!mountAtKeptFolder(mount, 4 << 20, false)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     vaskord::SongMover mover(keep());
     const QByteArray folder = QFile::encodeName(songs());
@@ -1027,7 +1027,7 @@ TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
     const QByteArray whole = contentOf(song());
     ScratchMount mount;
     if (!mountAtKeptFolder(mount, 2 * kLarge, false)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        GTEST_SKIP() << ScratchMount::whyNot();
     }
     // An earlier move and restore of the same song leaves a line naming the
     // kept path, which once brought a fragment back.

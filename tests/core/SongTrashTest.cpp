@@ -113,7 +113,7 @@ TEST_P(Trash, WritesAnEntryAnyTrashCanRead) {
     QString songFolder = t.path(u"歌曲 一"_s);
     if (c.where == Where::OtherDisk) {
         if (!mountDisk(mount)) {
-            GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+            GTEST_SKIP() << ScratchMount::whyNot();
         }
         top = disk();
         songFolder = disk() + u"/歌曲 一"_s;
@@ -340,7 +340,7 @@ TEST_F(TrashTree, AnotherTrashProgramListsTheEntry) {
     }
     if (!ownDisk()) {
         ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root): trash-list would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": trash-list would read the "
                         "trash at the top of every disk";
     }
     t.file(u"歌曲 一/10023.mpg"_s, "song");
@@ -382,7 +382,7 @@ std::string bytes(const QString& path) {
 
 TEST_F(TrashTree, RestorePutsBackFromEveryTrashAndRemovesTheInfo) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     ScratchMount mount;
@@ -419,7 +419,7 @@ TEST_F(TrashTree, RestorePutsBackFromEveryTrashAndRemovesTheInfo) {
 // songs beside it come back.
 TEST_F(TrashTree, FifoAmongTheInfoFilesIsPassedOverAtOnce) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.file(u"歌曲 一/10023.mpg"_s, "song");
@@ -438,7 +438,7 @@ TEST_F(TrashTree, FifoAmongTheInfoFilesIsPassedOverAtOnce) {
 
 TEST_F(TrashTree, RestoreOfNamedFilesNeverOverwrites) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.file(u"歌曲/10023.mpg"_s, "older");
@@ -475,7 +475,7 @@ TEST_F(TrashTree, RestoreOfNamedFilesNeverOverwrites) {
 // What another program put in the trash comes back as well.
 TEST_F(TrashTree, RestoresWhatAnotherTrashProgramTrashed) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     const QString gio = QStandardPaths::findExecutable(u"gio"_s);
@@ -521,7 +521,7 @@ class TrashDistrust : public TrashTree, public testing::WithParamInterface<Entry
 
 TEST_P(TrashDistrust, RefusesWhatNoTrashingOfASongWrote) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     const EntryCase& c = GetParam();
@@ -573,7 +573,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A relative Path in the home trash names no place: nothing to restore.
 TEST_F(TrashTree, RelativePathInTheHomeTrashIsNoSong) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.folder(u"歌曲"_s);
@@ -599,7 +599,7 @@ TEST_F(TrashTree, RelativePathInTheHomeTrashIsNoSong) {
 // wherever the link points.
 TEST_F(TrashTree, RestoreFollowsNoLinkInTheRecordedFolder) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.file(u"歌曲 一/10023.mpg"_s, "song");
@@ -701,7 +701,7 @@ TEST_F(TrashTree, RestoreByFolderLeavesAFolderItIsAPrefixOf) {
 // back counts as in place, not as a failure.
 TEST_F(TrashTree, RestoreByFolderReachesThatFolderOnly) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.file(u"歌曲 一/10023.mpg"_s, "one");
@@ -730,7 +730,7 @@ TEST_F(TrashTree, RestoreByFolderReachesThatFolderOnly) {
 // as a deletion on another day or by another program may.
 TEST_F(TrashTree, RestoreBringsBackTheLatestDeletionByItsDate) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.file(u"歌曲/10023.mpg"_s, "later");
@@ -767,7 +767,7 @@ TEST_F(TrashTree, RestoreBringsBackTheLatestDeletionByItsDate) {
 // read back unescaped would be "100A".
 TEST_F(TrashTree, SongOfAFolderNamedWithAPercentComesBack) {
     if (!ownDisk()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the "
                         "trash at the top of a disk this test did not make";
     }
     t.file(u"100%41 歌/10023.mpg"_s, "song");

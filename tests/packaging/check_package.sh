@@ -1,23 +1,19 @@
 #!/usr/bin/env bash
-# Packs the build tree with CPack into a scratch folder, then checks the .deb
-# as dpkg sees it: control fields, file list, the unpacked desktop entry, icons
-# and man pages, the programs' hardening, and that the unpacked command-line
-# program runs. The unpacked window program, with DIALOG_PROBE loaded into it,
-# opens its file dialogs under a Chinese locale: every text must be Chinese
-# and every dialog read only.
-# Usage: check_package.sh CPACK CPACK_CONFIG VERSION DIALOG_PROBE
+# Checks a .deb that dpkg-buildpackage made as dpkg sees it: control fields,
+# file list, the unpacked desktop entry, icons and man pages, the programs'
+# hardening, and that the unpacked command-line program runs. The unpacked
+# window program, with DIALOG_PROBE loaded into it, opens its file dialogs
+# under a Chinese locale: every text must be Chinese and every dialog read
+# only. Last, lintian on the package and the .changes beside it.
+# Usage: check_package.sh DEB VERSION DIALOG_PROBE
 set -euo pipefail
-cpack=$1 config=$2 version=$3 probe=$4
+deb=$(realpath "$1") version=$2 probe=$(realpath "$3")
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-"$cpack" --config "$config" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log" >&2; exit 1; }
-deb=$(echo "$scratch/out/vaskord_${version}_"*.deb)
-[ -f "$deb" ] || { echo "no package at $deb" >&2; ls "$scratch/out" >&2; exit 1; }
+[ -f "$deb" ] || { echo "no package at $deb" >&2; exit 1; }
 
 # Control fields: computed library dependencies plus the two added by hand.
 info=$(dpkg-deb -I "$deb")
@@ -71,8 +67,14 @@ done
 # Debian builds its own.
 bash "$(dirname "$0")/check_hardening.sh" "$root/usr/bin/vaskord" "$root/usr/bin/vaskord-cli" ||
   fail "a program lacks hardening (above)"
-if command -v hardening-check >/dev/null; then
-  hardening-check "$root/usr/bin/vaskord" "$root/usr/bin/vaskord-cli" || fail "hardening-check refused a program"
+# Debian's own check besides (devscripts), stack clash protection too, and
+# control flow integrity where the C library lets a program have it.
+cfi=()
+bash "$(dirname "$0")/check_hardening.sh" --cfi-possible || cfi=(--nocfprotection)
+if ! command -v hardening-check >/dev/null; then
+  fail "hardening-check (Debian package devscripts) is not installed"
+elif ! hardening-check "${cfi[@]}" "$root/usr/bin/vaskord" "$root/usr/bin/vaskord-cli"; then
+  fail "hardening-check refused a program"
 fi
 "$root/usr/bin/vaskord-cli" --version | grep -qx "vaskord-cli $version" ||
   fail "the unpacked vaskord-cli does not run"
@@ -113,9 +115,17 @@ else
   fail "the unpacked vaskord did not show its file dialogs: $(tr '\n' '|' <"$scratch/dialogs.log")"
 fi
 
-if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
-    { grep -v 'root privileges' "$scratch/lintian.log" >&2; fail "lintian reports errors or warnings"; }
+# The .changes names the package and its build information: lintian checks
+# all of them. Pedantic tags are listed, not refused.
+changes=$(echo "${deb%_*.deb}"_*.changes)
+[ -f "$changes" ] || changes=$deb
+if ! command -v lintian >/dev/null; then
+  fail "lintian is not installed"
+elif ! lintian --pedantic --fail-on error,warning "$changes" >"$scratch/lintian.log" 2>&1; then
+  grep -v 'root privileges' "$scratch/lintian.log" >&2
+  fail "lintian reports errors or warnings"
+else
+  grep -v 'root privileges' "$scratch/lintian.log" || true
 fi
 
 [ "$failures" -eq 0 ]
