@@ -20,7 +20,10 @@
 //     taken away, though Linux would let its folder's owner (and root) do it.
 // (4) The open library stays, known by device and inode, whatever its name.
 // (5) Nothing is overwritten. A new name is claimed with O_EXCL,
-//     RENAME_NOREPLACE or linkat; a clash is a refusal.
+//     RENAME_NOREPLACE or linkat; a clash is a refusal. Where the disk has
+//     neither of the last two (exFAT, FAT, many FUSE and network disks) the
+//     new name is claimed empty with O_EXCL and the file renamed over that
+//     claim while it is still ours (same inode, empty); see rule 12.
 // (6) The original goes last. Across file systems the copy is written under
 //     a temporary name, made durable (fsync, or one syncfs for a batch) and
 //     only then given its name. The original is unlinked after that, and only
@@ -36,7 +39,12 @@
 //     could have written: an absolute path of a ".mpg" name, without NUL or
 //     empty, "." or ".." parts. From a keeping folder only from the path that
 //     mirrors the original, and only while the kept file has the size and
-//     mtime recorded when it was moved.
+//     mtime recorded when it was moved. What is recorded is the kept file as
+//     its own disk holds it, read back once it is durable: FAT holds times to
+//     2 s, exFAT to 10 ms, NTFS to 100 ns, some ext4 to 1 s. Lines of earlier
+//     versions (five fields) hold the original's time instead: they are met
+//     by a kept time no later than it and less than 2 s earlier, with the
+//     size exact. The original's own time is recorded too and put back.
 // (9) Nothing waits. Records and info files are opened O_NONBLOCK|O_NOFOLLOW
 //     and read or appended only when they are regular files; a stop signal
 //     ends a run that has not touched a file yet at once.
@@ -44,6 +52,18 @@
 //     file whose last link went. The length of what was moved is counted
 //     apart, for the ways that move.
 // (11) Every refusal says why, in the operator's words.
+// (12) Each disk is taken as it is. What a disk lacks is learned once per disk
+//     (core/FileMoves.cpp) and the rule it would have served is kept another
+//     way: no RENAME_NOREPLACE, then a hard link (rule 5); no hard links
+//     either, then the claimed empty name (rule 5: a crash between claim and
+//     rename leaves at most an empty file under the name, never a part of a
+//     song, and the original still in place); a FUSE disk, where syncfs
+//     reaches no disk, gets an fsync of each copy as it is written and of
+//     each folder after naming (rules 6 and 7); a disk that keeps no rights
+//     (FAT) gives the copy its own (the original's rights are no condition
+//     of any rule); a driver that dates a file anew when it is renamed
+//     (fusefat) has the time put back, so the record still describes it
+//     (rule 8).
 
 #include <sys/stat.h>
 

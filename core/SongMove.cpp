@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -80,13 +81,45 @@ struct RecordLine {
     std::string original;
     std::string relative;
     bool sized = false;  // written by a version that records size and mtime
+    // The mtime is the kept file's as its disk holds it; in lines of earlier
+    // versions the original's, which a disk may hold only to the second.
+    bool keptAsStored = false;
     qint64 size = 0;
     timespec mtime{};
+    timespec originalMtime{};  // with keptAsStored
 };
 
 std::string mtimeText(const timespec& t) {
     std::string nanos = std::to_string(t.tv_nsec);
     return std::to_string(t.tv_sec) + '.' + std::string(9 - nanos.size(), '0') + nanos;
+}
+
+// A record line of a file moved: its size and mtime as the keeping disk holds
+// them (rule 8), and the original's mtime to put back on its return.
+std::string recordLine(const std::string& original, const std::string& relative,
+                       const struct stat& kept, const timespec& originalMtime) {
+    return files::escapeField(original) + '\t' + files::escapeField(relative) + '\t' + nowText() +
+           '\t' + std::to_string(kept.st_size) + '\t' + mtimeText(kept.st_mtim) + '\t' +
+           mtimeText(originalMtime) + '\n';
+}
+
+// Rule 8: FAT holds times to 2 s, exFAT and ext4 with small inodes to 10 ms
+// or 1 s, NTFS to 100 ns, and each rounds down.
+constexpr time_t kCoarsestTimeStep = 2;
+
+bool keptAsRecorded(const RecordLine& line, const struct stat& kept) {
+    if (kept.st_size != line.size) {
+        return false;
+    }
+    const timespec& now = kept.st_mtim;
+    if (line.keptAsStored) {
+        return now.tv_sec == line.mtime.tv_sec && now.tv_nsec == line.mtime.tv_nsec;
+    }
+    // Lines of earlier versions hold the original's time: the kept file's is
+    // that time as its disk holds it, never later, less than a step earlier.
+    const bool notLater = now.tv_sec < line.mtime.tv_sec ||
+                          (now.tv_sec == line.mtime.tv_sec && now.tv_nsec <= line.mtime.tv_nsec);
+    return notLater && line.mtime.tv_sec - now.tv_sec < kCoarsestTimeStep;
 }
 
 // Digits only, and a value a qint64 holds: nineteen nines do not fit, and
@@ -125,28 +158,44 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 // One line as a move writes it; nothing for a line cut short or glued to the
 // next (rule 7).
+std::optional<timespec> parseMtime(const std::string& text) {
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos || dot + 10 != text.size()) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> seconds = number(text.substr(0, dot));
+    const std::optional<qint64> nanoseconds = number(text.substr(dot + 1));
+    if (!seconds || !nanoseconds) {
+        return std::nullopt;
+    }
+    return timespec{static_cast<time_t>(*seconds), static_cast<long>(*nanoseconds)};
+}
+
 std::optional<RecordLine> parseLine(const std::vector<std::string>& fields) {
-    if ((fields.size() != 3 && fields.size() != 5) || !isTimeText(fields[2])) {
+    if ((fields.size() != 3 && fields.size() != 5 && fields.size() != 6) ||
+        !isTimeText(fields[2])) {
         return std::nullopt;
     }
     RecordLine line;
     line.original = files::unescape(fields[0]);
     line.relative = files::unescape(fields[1]);
-    if (fields.size() == 5) {
-        const size_t dot = fields[4].find('.');
-        if (dot == std::string::npos || dot + 10 != fields[4].size()) {
-            return std::nullopt;
-        }
+    if (fields.size() >= 5) {
         const std::optional<qint64> size = number(fields[3]);
-        const std::optional<qint64> seconds = number(fields[4].substr(0, dot));
-        const std::optional<qint64> nanoseconds = number(fields[4].substr(dot + 1));
-        if (!size || !seconds || !nanoseconds) {
+        const std::optional<timespec> mtime = parseMtime(fields[4]);
+        if (!size || !mtime) {
             return std::nullopt;
         }
         line.sized = true;
         line.size = *size;
-        line.mtime.tv_sec = static_cast<time_t>(*seconds);
-        line.mtime.tv_nsec = static_cast<long>(*nanoseconds);
+        line.mtime = *mtime;
+    }
+    if (fields.size() == 6) {
+        const std::optional<timespec> originalMtime = parseMtime(fields[5]);
+        if (!originalMtime) {
+            return std::nullopt;
+        }
+        line.keptAsStored = true;
+        line.originalMtime = *originalMtime;
     }
     return line;
 }
@@ -262,9 +311,9 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         song.reason = checked.refusal;
         return song;
     }
-    if (line.sized &&
-        (checked.entry.st_size != line.size || checked.entry.st_mtim.tv_sec != line.mtime.tv_sec ||
-         checked.entry.st_mtim.tv_nsec != line.mtime.tv_nsec)) {
+    struct stat stored {};
+    if (line.sized && (files::storedStat(keptFolder.get(), keptName, &stored) != 0 ||
+                       !keptAsRecorded(line, stored))) {
         song.reason = texts::kKeptFileChanged;
         return song;
     }
@@ -277,7 +326,12 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         song.reason = texts::kSameNameInPlace;
         return song;
     }
-    moveBack(keptFolder.get(), keptName, checked.entry, back.get(), originalName, song);
+    if (moveBack(keptFolder.get(), keptName, checked.entry, back.get(), originalName, song) &&
+        line.keptAsStored && S_ISREG(checked.entry.st_mode)) {
+        // The keeping disk may have held the time coarser than the song's own.
+        const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, line.originalMtime};
+        ::utimensat(back.get(), originalName.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
+    }
     return song;
 }
 
@@ -394,7 +448,8 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
         }
         Pending pending{{}, relative, original};
         if (const int error =
-                files::copyToTemporary(folderFd, name, st, into.get(), name, false, &pending.copy);
+                files::copyToTemporary(folderFd, name, st, into.get(), name,
+                                       !files::syncfsReachesDisk(into.get()), &pending.copy);
             error != 0) {
             return refuse(systemErrorText(error));
         }
@@ -409,10 +464,16 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
         }
         return Disposal::Done;
     }
-    // One file system: the line is on disk before the rename (rule 7).
-    const std::string line = files::escapeField(original) + '\t' + files::escapeField(relative) +
-                             '\t' + nowText() + '\t' + std::to_string(st.st_size) + '\t' +
-                             mtimeText(st.st_mtim) + '\n';
+    // One file system: the line is on disk before the rename (rule 7), and
+    // the rename keeps the file as its disk holds it.
+    struct stat stored {};
+    if (files::storedStat(folderFd, name, &stored) != 0) {
+        return refuse(systemErrorText(errno));
+    }
+    if (stored.st_ino != st.st_ino) {
+        return refuse(texts::kOriginalChangedWhileCopying);
+    }
+    const std::string line = recordLine(original, relative, stored, stored.st_mtim);
     bool recorded = false;
     int error = 0;
     const files::MoveResult result = files::moveFileAt(
@@ -466,9 +527,7 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
                           error == EEXIST ? clashText(batch[i].relative) : systemErrorText(error)};
             continue;
         }
-        lines += files::escapeField(batch[i].original) + '\t' +
-                 files::escapeField(batch[i].relative) + '\t' + nowText() + '\t' +
-                 std::to_string(copy.source.st_size) + '\t' + mtimeText(copy.source.st_mtim) + '\n';
+        lines += recordLine(batch[i].original, batch[i].relative, copy.kept, copy.source.st_mtim);
     }
     // Rule 7: the names and their record lines reach the disk together,
     // before any original goes.

@@ -289,13 +289,12 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
             dropInfo();
             return refuse(texts::kTrashInfoUnwritable.arg(systemErrorText(error)));
         }
-        if (::renameat2(folderFd, name.c_str(), trash.files.get(), candidate.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+        const int error = files::renameNoReplace(folderFd, name, trash.files.get(), candidate);
+        if (error == 0) {
             // A rename lost to a crash leaves the file in its folder and an
             // info file that describes nothing, which readers pass over.
             return Disposal::Done;
         }
-        const int error = errno;
         dropInfo();
         if (error != EEXIST) {
             return refuse(notTrashedText(folderFd, folder, trash, error));

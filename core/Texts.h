@@ -129,7 +129,8 @@ inline const QString kRestoreSummary =
     QStringLiteral(" 恢复歌曲文件 成功数量:%1 失败数量:%2 已在原处数量:%3");
 // The first line of a new move record, for whoever opens the file: its columns.
 inline constexpr char kMoveRecordHeader[] =
-    "# 原路径\t移走后的路径（相对本文件夹）\t移走时间\t大小（字节）\t修改时间（秒.纳秒）\n";
+    "# 原路径\t移走后的路径（相对本文件夹）\t移走时间\t大小（字节）\t"
+    "保存盘上的修改时间（秒.纳秒）\t原修改时间（秒.纳秒）\n";
 // Why reading the move record failed, with the cause in a record's words.
 QString moveRecordUnreadable(const QString& folder, const QString& path, int error);
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <array>
 #include <csignal>
 #include <functional>
 #include <stdexcept>
@@ -230,7 +231,7 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
     const QList<QByteArray> lines = recordLines(keep());
     ASSERT_EQ(lines.size(), 2);
     const QList<QByteArray> fields = lines[1].split('\t');
-    ASSERT_EQ(fields.size(), 5) << lines[1].constData();
+    ASSERT_EQ(fields.size(), 6) << lines[1].constData();
     EXPECT_EQ(fields[0], QFile::encodeName(song()));
     // Relative to the keeping folder, so the folder can itself be moved.
     EXPECT_EQ(fields[1], QFile::encodeName(song()).mid(1));
@@ -239,13 +240,67 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
             .match(QString::fromLatin1(fields[2]))
             .hasMatch())
         << fields[2].constData();
-    // What a restore checks the kept file against.
+    // What a restore checks the kept file against, and the time it puts back.
     EXPECT_EQ(fields[3], QByteArray::number(kSong.size()));
     const struct stat kept = statOf(keptSong());
-    EXPECT_EQ(fields[4],
-              QByteArray::number(qint64(kept.st_mtim.tv_sec)) + '.' +
-                  QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0'));
+    const QByteArray mtime =
+        QByteArray::number(qint64(kept.st_mtim.tv_sec)) + '.' +
+        QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0');
+    EXPECT_EQ(fields[4], mtime);
+    EXPECT_EQ(fields[5], mtime) << "a rename keeps the time";
 }
+
+// A record line of an earlier version holds the original's time, which the
+// keeping disk may hold only to the second (FAT to two): such a line is met by
+// that time rounded down, a line of this version only by the time it holds.
+struct KeptTimeCase {
+    const char* name;
+    bool earlierVersion;  // five fields, the original's time
+    QByteArray recorded;  // seconds.nanoseconds
+    bool restored;
+};
+
+class KeptTime : public MoveTree, public testing::WithParamInterface<KeptTimeCase> {};
+
+TEST_P(KeptTime, IsJudgedAtWhatItsDiskHolds) {
+    const KeptTimeCase& c = GetParam();
+    t.folder(u"歌曲 一"_s);
+    t.file(u"保存"_s + song(), kSong);
+    const std::array<timespec, 2> kept = {timespec{1765458598, 0}, timespec{1765458598, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(keptSong()).constData(), kept.data(), 0), 0);
+    const QByteArray path = QFile::encodeName(song());
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName),
+           path + '\t' + path.mid(1) + "\t2026-12-12T10:00:00+08:00\t" +
+               QByteArray::number(kSong.size()) + '\t' + c.recorded +
+               (c.earlierVersion ? QByteArray() : "\t1765458599.123456789") + '\n');
+
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result == RestoredSong::Result::Restored, c.restored)
+        << qPrintable(reported[0].reason);
+    if (c.restored) {
+        EXPECT_EQ(contentOf(song()), kSong);
+        if (!c.earlierVersion) {
+            EXPECT_EQ(statOf(song()).st_mtim.tv_nsec, 123456789) << "the song's own time is back";
+        }
+    } else {
+        EXPECT_EQ(reported[0].reason, u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s);
+        EXPECT_EQ(contentOf(keptSong()), kSong);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptTime,
+    testing::Values(KeptTimeCase{"EarlierLineHeldToTheSecond", true, "1765458598.999999999", true},
+                    KeptTimeCase{"EarlierLineHeldToTwoSeconds", true, "1765458599.123456789", true},
+                    KeptTimeCase{"EarlierLineKeptTwoSecondsBefore", true, "1765458600.000000000",
+                                 false},
+                    KeptTimeCase{"EarlierLineKeptLater", true, "1765458597.999999999", false},
+                    KeptTimeCase{"LineAsTheDiskHoldsIt", false, "1765458598.000000000", true},
+                    KeptTimeCase{"LineANanosecondOff", false, "1765458598.000000001", false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MoveTree, SongsOfTwoFoldersWithOneNumberNeverMeet) {
     t.file(u"歌曲 一/10023.mpg"_s, "one");
