@@ -391,7 +391,7 @@ int runRestore(const Invocation& invocation) {
             ? restoreTrashedSongs(invocation.restoreFolders, invocation.restoreFiles, report)
             : restoreMovedSongs(invocation.moveTo, report);
     writeErr(restoreSummary(counts));
-    return counts.failed == 0 ? kExitDone : kExitFailed;
+    return counts.complete() ? kExitDone : kExitFailed;
 }
 
 int run(const Invocation& invocation) {

@@ -99,6 +99,10 @@ Checked check(Way way, int folder, const std::string& name, const std::string& o
         checked.refusal = texts::kNotARegularFile;
         return checked;
     }
+    if (way == Way::Trash && S_ISLNK(checked.entry.st_mode)) {
+        checked.refusal = texts::kTrashTakesNoLink;
+        return checked;
+    }
     // Rule 3.
     if ((checked.file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         checked.refusal = texts::kFileReadOnly;

@@ -14,8 +14,10 @@
 //     way, nothing is restored there.
 // (2) Files only. Only regular files are taken. A link counts as its target
 //     for every check, and only the link itself is taken. A restore brings
-//     back regular files only (from a keeping folder also a link a move put
-//     there as a link); never a folder, a FIFO or a device.
+//     back regular files only (from a keeping folder also a link, where the
+//     record line says a link was moved); never a folder, a FIFO or a
+//     device. The trash takes no link: its info file cannot say that a link
+//     was put there, so its restore could not tell ours from a planted one.
 // (3) A write-protected song stays. A file without any write right is never
 //     taken away, though Linux would let its folder's owner (and root) do it.
 // (4) The open library stays, known by device and inode, whatever its name.
@@ -38,13 +40,15 @@
 // (8) A restore trusts no record. It brings back only what a move of ours
 //     could have written: an absolute path of a ".mpg" name, without NUL or
 //     empty, "." or ".." parts. From a keeping folder only from the path that
-//     mirrors the original, and only while the kept file has the size and
-//     mtime recorded when it was moved. What is recorded is the kept file as
-//     its own disk holds it, read back once it is durable: FAT holds times to
-//     2 s, exFAT to 10 ms, NTFS to 100 ns, some ext4 to 1 s. Lines of earlier
-//     versions (five fields) hold the original's time instead: they are met
-//     by a kept time no later than it and less than 2 s earlier, with the
-//     size exact. The original's own time is recorded too and put back.
+//     mirrors the original, and only while the kept file has the size,
+//     mtime and kind (file or link) recorded when it was moved; a line of
+//     an earlier version without them is refused, saying how to restore by
+//     hand. What is recorded is the kept file as its own disk holds it, read
+//     back once it is durable: FAT holds times to 2 s, exFAT to 10 ms, NTFS
+//     to 100 ns, some ext4 to 1 s. Lines of earlier versions (five or six
+//     fields) hold the original's time instead: they are met by a kept time
+//     no later than it and less than 2 s earlier, with the size exact. The
+//     original's own time is recorded too (seventh field) and put back.
 // (9) Nothing waits. Records and info files are opened O_NONBLOCK|O_NOFOLLOW
 //     and read or appended only when they are regular files; a stop signal
 //     ends a run that has not touched a file yet at once.

@@ -87,20 +87,28 @@ struct RecordLine {
     qint64 size = 0;
     timespec mtime{};
     timespec originalMtime{};  // with keptAsStored
+    bool link = false;         // a link was moved; unsaid before the sixth field
 };
+
+constexpr char kFileKind[] = "file";
+constexpr char kLinkKind[] = "link";
 
 std::string mtimeText(const timespec& t) {
     std::string nanos = std::to_string(t.tv_nsec);
     return std::to_string(t.tv_sec) + '.' + std::string(9 - nanos.size(), '0') + nanos;
 }
 
+const char* kindText(const struct stat& st) {
+    return S_ISLNK(st.st_mode) ? kLinkKind : kFileKind;
+}
+
 // A record line of a file moved: its size and mtime as the keeping disk holds
-// them (rule 8), and the original's mtime to put back on its return.
+// them (rule 8), its kind, and the original's mtime to put back on its return.
 std::string recordLine(const std::string& original, const std::string& relative,
                        const struct stat& kept, const timespec& originalMtime) {
     return files::escapeField(original) + '\t' + files::escapeField(relative) + '\t' + nowText() +
            '\t' + std::to_string(kept.st_size) + '\t' + mtimeText(kept.st_mtim) + '\t' +
-           mtimeText(originalMtime) + '\n';
+           kindText(kept) + '\t' + mtimeText(originalMtime) + '\n';
 }
 
 // Rule 8: FAT holds times to 2 s, exFAT and ext4 with small inodes to 10 ms
@@ -172,13 +180,19 @@ std::optional<timespec> parseMtime(const std::string& text) {
 }
 
 std::optional<RecordLine> parseLine(const std::vector<std::string>& fields) {
-    if ((fields.size() != 3 && fields.size() != 5 && fields.size() != 6) ||
+    if ((fields.size() != 3 && fields.size() != 5 && fields.size() != 6 && fields.size() != 7) ||
         !isTimeText(fields[2])) {
         return std::nullopt;
     }
     RecordLine line;
     line.original = files::unescape(fields[0]);
     line.relative = files::unescape(fields[1]);
+    if (fields.size() >= 6) {
+        if (fields[5] != kFileKind && fields[5] != kLinkKind) {
+            return std::nullopt;
+        }
+        line.link = fields[5] == kLinkKind;
+    }
     if (fields.size() >= 5) {
         const std::optional<qint64> size = number(fields[3]);
         const std::optional<timespec> mtime = parseMtime(fields[4]);
@@ -189,8 +203,8 @@ std::optional<RecordLine> parseLine(const std::vector<std::string>& fields) {
         line.size = *size;
         line.mtime = *mtime;
     }
-    if (fields.size() == 6) {
-        const std::optional<timespec> originalMtime = parseMtime(fields[5]);
+    if (fields.size() == 7) {
+        const std::optional<timespec> originalMtime = parseMtime(fields[6]);
         if (!originalMtime) {
             return std::nullopt;
         }
@@ -232,8 +246,12 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination,
         if (!whole) {
             end = text.size();
         }
-        const std::string line = text.substr(start, end - start);
+        std::string line = text.substr(start, end - start);
         start = end + 1;
+        // A Windows editor or a Samba client ends lines with "\r\n".
+        if (whole && line.ends_with('\r')) {
+            line.pop_back();
+        }
         ++number;
         if (line.empty()) {
             continue;
@@ -285,6 +303,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     const std::string keptName = kept.back();
     kept.pop_back();
     const files::Fd keptFolder = files::openFolderChain(folder, kept, false, 0);
+    const int keptError = errno;
     struct stat keptStat {};
     const bool keptThere = keptFolder.valid() && ::fstatat(keptFolder.get(), keptName.c_str(),
                                                            &keptStat, AT_SYMLINK_NOFOLLOW) == 0;
@@ -296,6 +315,11 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     const bool originalThere = back.valid() && ::fstatat(back.get(), originalName.c_str(),
                                                          &originalStat, AT_SYMLINK_NOFOLLOW) == 0;
 
+    if (!keptFolder.valid() && (keptError == ELOOP || keptError == ENOTDIR)) {
+        // Rule 1: a link where the mirror of the song's folder should be.
+        song.reason = texts::kKeptPathHasLinks;
+        return song;
+    }
     if (!keptThere) {
         if (originalThere) {
             song.result = RestoredSong::Result::AlreadyInPlace;
@@ -311,9 +335,20 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         song.reason = checked.refusal;
         return song;
     }
+    // Rule 8: a line without size and mtime cannot tell a whole copy from
+    // one cut short by the versions that wrote such lines.
+    if (!line.sized) {
+        song.reason = texts::kRecordLineUnchecked;
+        return song;
+    }
+    // Rule 2: a link comes back only where the line says a link was moved.
+    if (S_ISLNK(checked.entry.st_mode) != line.link) {
+        song.reason = texts::kKeptKindDiffers;
+        return song;
+    }
     struct stat stored {};
-    if (line.sized && (files::storedStat(keptFolder.get(), keptName, &stored) != 0 ||
-                       !keptAsRecorded(line, stored))) {
+    if (files::storedStat(keptFolder.get(), keptName, &stored) != 0 ||
+        !keptAsRecorded(line, stored)) {
         song.reason = texts::kKeptFileChanged;
         return song;
     }
@@ -569,14 +604,16 @@ RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport&
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error, true));
     }
-    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, report);
     RestoreCounts counts;
+    const auto count = [&](const RestoredSong& song) {
+        counts.add(song);
+        report(song);
+    };
+    const std::vector<RecordLine> lines = readRecord(folder.get(), destination, count);
     // Latest first: a song moved, restored and moved again comes back from
     // its last place, and the earlier line then finds it in place.
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        const RestoredSong song = restoreOne(folder.get(), destination, *line);
-        counts.add(song);
-        report(song);
+        count(restoreOne(folder.get(), destination, *line));
     }
     return counts;
 }

@@ -13,6 +13,10 @@ using namespace Qt::StringLiterals;
 namespace vaskord {
 
 void RestoreCounts::add(const RestoredSong& song) {
+    if (song.brokenRecord) {
+        ++broken;
+        return;
+    }
     switch (song.result) {
         case RestoredSong::Result::Restored:
             ++restored;

@@ -30,9 +30,13 @@ struct RestoreCounts {
     int restored = 0;
     int failed = 0;
     int inPlace = 0;
+    int broken = 0;  // parts of a record skipped as unreadable
 
-    // Counts one song by its result.
+    // Counts one song by its result, or one broken part of a record.
     void add(const RestoredSong& song);
+    // Nothing failed and nothing was skipped: a restore that passed over a
+    // line may have left a song behind, so it is no success.
+    bool complete() const { return failed == 0 && broken == 0; }
 };
 
 using RestoreReport = std::function<void(const RestoredSong&)>;

@@ -313,19 +313,27 @@ struct TrashEntry {
     timespec written{};  // of the info file: orders two deletions within a second
 };
 
-std::string readSmallFile(int dir, const std::string& name) {
+// An info file is a few lines. One larger than this is no trash's: read in
+// part, its Path could be cut short and name another place.
+constexpr size_t kInfoLimit = 65536;
+
+enum class InfoFile { Read, Unreadable, TooLarge };
+
+InfoFile readInfoFile(int dir, const std::string& name, std::string* text) {
     // Rule 9: a FIFO among the info files must not hang the restore.
     files::Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    std::string text;
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return text;
+        return InfoFile::Unreadable;
     }
-    // An info file is a few lines; anything far larger is not one of ours.
-    if (!files::appendToEnd(fd.get(), text, 65536)) {
-        text.clear();
+    if (static_cast<size_t>(st.st_size) > kInfoLimit) {
+        return InfoFile::TooLarge;
     }
-    return text;
+    // One byte past the limit tells a file that grew since fstat.
+    if (!files::appendToEnd(fd.get(), *text, kInfoLimit + 1)) {
+        return InfoFile::Unreadable;
+    }
+    return text->size() > kInfoLimit ? InfoFile::TooLarge : InfoFile::Read;
 }
 
 // Path and DeletionDate of the [Trash Info] group; false when malformed.
@@ -418,7 +426,10 @@ std::vector<TrashFolder> trashFolders(const std::vector<std::string>& folders) {
     return found;
 }
 
-std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
+// The song entries of `trashes`; the paths of info files refused as too
+// large go to `oversized`.
+std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes,
+                                    std::vector<std::string>* oversized) {
     std::vector<TrashEntry> entries;
     for (size_t t = 0; t < trashes.size(); ++t) {
         const int listFd = ::fcntl(trashes[t].info.get(), F_DUPFD_CLOEXEC, 0);
@@ -450,8 +461,13 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes) {
                           AT_SYMLINK_NOFOLLOW) == 0) {
                 entry.written = infoStat.st_mtim;
             }
-            if (!parseInfo(readSmallFile(trashes[t].info.get(), infoName), &entry.original,
-                           &entry.date)) {
+            std::string info;
+            const InfoFile read = readInfoFile(trashes[t].info.get(), infoName, &info);
+            if (read == InfoFile::TooLarge) {
+                oversized->push_back(trashes[t].path + "/info/" + infoName);
+                continue;
+            }
+            if (read != InfoFile::Read || !parseInfo(info, &entry.original, &entry.date)) {
                 continue;
             }
             // Rule 8: a relative Path belongs to a trash at the top of a file
@@ -562,7 +578,8 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         places.push_back(files::splitPath(wanted.back().second).first);
     }
     const std::vector<TrashFolder> trashes = trashFolders(places);
-    std::vector<TrashEntry> entries = songEntries(trashes);
+    std::vector<std::string> oversized;
+    std::vector<TrashEntry> entries = songEntries(trashes, &oversized);
     // Latest first within one original path.
     std::sort(entries.begin(), entries.end(), [](const TrashEntry& a, const TrashEntry& b) {
         if (a.original != b.original) {
@@ -579,6 +596,13 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         counts.add(song);
         report(song);
     };
+    for (const std::string& info : oversized) {
+        RestoredSong broken;
+        broken.brokenRecord = true;
+        broken.reason =
+            texts::kTrashInfoTooLarge.arg(QFile::decodeName(QByteArray::fromStdString(info)));
+        count(broken);
+    }
     std::set<size_t> done;
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& original = entries[i].original;

@@ -118,8 +118,15 @@ inline const QString kRecordedPathsDisagree =
     QStringLiteral("移动记录中保存的路径与原路径不对应，不予恢复");
 inline const QString kFileAlreadyInPlace = QStringLiteral("文件已在原处");
 inline const QString kMovedFileGone = QStringLiteral("保存文件夹中的文件已不存在");
+inline const QString kKeptPathHasLinks =
+    QStringLiteral("保存文件夹中通往这个文件的路径上有链接或不是文件夹的部分，不予恢复");
 inline const QString kKeptFileChanged =
     QStringLiteral("保存的文件与移走时记录的大小或修改时间不符，不予恢复");
+inline const QString kRecordLineUnchecked = QStringLiteral(
+    "移动记录中这一行由旧版本写成，没有大小和修改时间，无法核对保存的文件是否完整，不予恢复；"
+    "请核对保存的文件后手动移回原处");
+inline const QString kKeptKindDiffers =
+    QStringLiteral("保存的文件与移走时记录的种类（文件或链接）不符，不予恢复");
 inline const QString kOriginalFolderGone = QStringLiteral("原文件夹已不存在；请先建立它，再恢复");
 inline const QString kOriginalPathHasLinks =
     QStringLiteral("原路径中有链接或不是文件夹的部分，不予恢复");
@@ -130,7 +137,7 @@ inline const QString kRestoreSummary =
 // The first line of a new move record, for whoever opens the file: its columns.
 inline constexpr char kMoveRecordHeader[] =
     "# 原路径\t移走后的路径（相对本文件夹）\t移走时间\t大小（字节）\t"
-    "保存盘上的修改时间（秒.纳秒）\t原修改时间（秒.纳秒）\n";
+    "保存盘上的修改时间（秒.纳秒）\t种类（file 文件，link 链接）\t原修改时间（秒.纳秒）\n";
 // Why reading the move record failed, with the cause in a record's words.
 QString moveRecordUnreadable(const QString& folder, const QString& path, int error);
 
@@ -146,11 +153,16 @@ inline const QString kTrashInfoUnwritable = QStringLiteral("无法写入回收�
 inline const QString kNotTrashed = QStringLiteral("未能移入回收站 %1（%2）");
 inline const QString kSongFolderForbidsTaking =
     QStringLiteral("没有从歌曲文件夹 %1 移出文件的权限，未能移入回收站");
+inline const QString kTrashTakesNoLink = QStringLiteral(
+    "这是一个链接：回收站记不下移入的是链接，恢复时无法与别人放入的链接区分，故不移入；"
+    "可改为删除或移到保存文件夹");
 inline const QString kTrashNamesExhausted = QStringLiteral("回收站中同名文件过多");
 inline const QString kTrashUnreadable = QStringLiteral("无法读取回收站 %1：%2。");
 inline const QString kAlreadyInPlace = QStringLiteral("已在原处");
 inline const QString kTrashedFileGone = QStringLiteral("回收站中的文件已不存在");
 inline const QString kNotInTrash = QStringLiteral("回收站中没有这个歌曲文件");
+inline const QString kTrashInfoTooLarge =
+    QStringLiteral("回收站信息文件 %1 大于 64 KiB，不是回收站所写，已跳过");
 
 // -- Disk survey --
 inline const QString kOrphansSummary = QStringLiteral("无主歌曲文件：%1 个，%2");

@@ -231,7 +231,7 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
     const QList<QByteArray> lines = recordLines(keep());
     ASSERT_EQ(lines.size(), 2);
     const QList<QByteArray> fields = lines[1].split('\t');
-    ASSERT_EQ(fields.size(), 6) << lines[1].constData();
+    ASSERT_EQ(fields.size(), 7) << lines[1].constData();
     EXPECT_EQ(fields[0], QFile::encodeName(song()));
     // Relative to the keeping folder, so the folder can itself be moved.
     EXPECT_EQ(fields[1], QFile::encodeName(song()).mid(1));
@@ -243,19 +243,83 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
     // What a restore checks the kept file against, and the time it puts back.
     EXPECT_EQ(fields[3], QByteArray::number(kSong.size()));
     const struct stat kept = statOf(keptSong());
-    const QByteArray mtime =
-        QByteArray::number(qint64(kept.st_mtim.tv_sec)) + '.' +
-        QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0');
-    EXPECT_EQ(fields[4], mtime);
-    EXPECT_EQ(fields[5], mtime) << "a rename keeps the time";
+    EXPECT_EQ(fields[4],
+              QByteArray::number(qint64(kept.st_mtim.tv_sec)) + '.' +
+                  QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0'));
+    EXPECT_EQ(fields[5], "file") << "a link moved as a link says \"link\"";
+    EXPECT_EQ(fields[6], fields[4]) << "a rename keeps the time";
 }
+
+// A song that is a link is moved as that link and comes back as it; a kept
+// file swapped for a link of the recorded size and mtime (here to a secret)
+// is no song of ours, and neither is a kept link swapped for a file.
+enum class Swap { Nothing, FileForALink, LinkForAFile };
+
+struct LinkCase {
+    const char* name;
+    bool songIsALink;
+    Swap swap;
+    QString reason;  // empty: restored
+};
+
+class KeptLink : public MoveTree, public testing::WithParamInterface<LinkCase> {};
+
+TEST_P(KeptLink, ComesBackOnlyWhereALinkWasMoved) {
+    const LinkCase& c = GetParam();
+    t.file(u"秘密"_s, "secret");
+    t.file(u"歌曲 一/真的.mpg"_s, "abc");
+    if (c.songIsALink) {
+        t.link(u"歌曲 一/10023.mpg"_s, u"真的.mpg"_s);
+    } else {
+        t.file(u"歌曲 一/10023.mpg"_s, "012345678");  // as long as "../秘密"
+    }
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song())) << qPrintable(mover.failureReason());
+    }
+    const QByteArray kept = QFile::encodeName(keptSong());
+    const struct stat moved = statOf(keptSong());
+    if (c.swap != Swap::Nothing) {
+        ASSERT_EQ(::unlink(kept.constData()), 0);
+        if (c.swap == Swap::FileForALink) {
+            ASSERT_EQ(::symlink("../秘密", kept.constData()), 0);
+        } else {
+            makeFile(kept, QByteArray(moved.st_size, 'x'));
+        }
+        const timespec times[2] = {moved.st_atim, moved.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, kept.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+        ASSERT_EQ(statOf(keptSong()).st_size, moved.st_size);
+    }
+
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].reason, c.reason);
+    if (c.reason.isEmpty()) {
+        EXPECT_TRUE(S_ISLNK(statOf(song()).st_mode) == c.songIsALink);
+        EXPECT_EQ(contentOf(song()), c.songIsALink ? "abc" : "012345678");
+    } else {
+        EXPECT_FALSE(t.holds(u"歌曲 一/10023.mpg"_s)) << "nothing was put back";
+    }
+}
+
+const QString kKindDiffers = u"保存的文件与移走时记录的种类（文件或链接）不符，不予恢复"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptLink,
+    testing::Values(LinkCase{"LinkMovedComesBackAsALink", true, Swap::Nothing, {}},
+                    LinkCase{"FileSwappedForALinkStays", false, Swap::FileForALink, kKindDiffers},
+                    LinkCase{"LinkSwappedForAFileStays", true, Swap::LinkForAFile, kKindDiffers}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A record line of an earlier version holds the original's time, which the
 // keeping disk may hold only to the second (FAT to two): such a line is met by
 // that time rounded down, a line of this version only by the time it holds.
 struct KeptTimeCase {
     const char* name;
-    bool earlierVersion;  // five fields, the original's time
+    const char* after;    // the fields after the mtime: "\tfile\tMTIME" now,
+                          // "" or "\tfile" in earlier versions (the original's time)
     QByteArray recorded;  // seconds.nanoseconds
     bool restored;
 };
@@ -271,8 +335,7 @@ TEST_P(KeptTime, IsJudgedAtWhatItsDiskHolds) {
     const QByteArray path = QFile::encodeName(song());
     t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName),
            path + '\t' + path.mid(1) + "\t2026-12-12T10:00:00+08:00\t" +
-               QByteArray::number(kSong.size()) + '\t' + c.recorded +
-               (c.earlierVersion ? QByteArray() : "\t1765458599.123456789") + '\n');
+               QByteArray::number(kSong.size()) + '\t' + c.recorded + c.after + '\n');
 
     QList<RestoredSong> reported;
     vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
@@ -282,7 +345,7 @@ TEST_P(KeptTime, IsJudgedAtWhatItsDiskHolds) {
         << qPrintable(reported[0].reason);
     if (c.restored) {
         EXPECT_EQ(contentOf(song()), kSong);
-        if (!c.earlierVersion) {
+        if (QByteArray(c.after).size() > 5) {
             EXPECT_EQ(statOf(song()).st_mtim.tv_nsec, 123456789) << "the song's own time is back";
         }
     } else {
@@ -293,13 +356,15 @@ TEST_P(KeptTime, IsJudgedAtWhatItsDiskHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeptTime,
-    testing::Values(KeptTimeCase{"EarlierLineHeldToTheSecond", true, "1765458598.999999999", true},
-                    KeptTimeCase{"EarlierLineHeldToTwoSeconds", true, "1765458599.123456789", true},
-                    KeptTimeCase{"EarlierLineKeptTwoSecondsBefore", true, "1765458600.000000000",
-                                 false},
-                    KeptTimeCase{"EarlierLineKeptLater", true, "1765458597.999999999", false},
-                    KeptTimeCase{"LineAsTheDiskHoldsIt", false, "1765458598.000000000", true},
-                    KeptTimeCase{"LineANanosecondOff", false, "1765458598.000000001", false}),
+    testing::Values(
+        KeptTimeCase{"EarlierLineHeldToTheSecond", "\tfile", "1765458598.999999999", true},
+        KeptTimeCase{"EarlierLineHeldToTwoSeconds", "", "1765458599.123456789", true},
+        KeptTimeCase{"EarlierLineKeptTwoSecondsBefore", "\tfile", "1765458600.000000000", false},
+        KeptTimeCase{"EarlierLineKeptLater", "", "1765458597.999999999", false},
+        KeptTimeCase{"LineAsTheDiskHoldsIt", "\tfile\t1765458599.123456789", "1765458598.000000000",
+                     true},
+        KeptTimeCase{"LineANanosecondOff", "\tfile\t1765458599.123456789", "1765458598.000000001",
+                     false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(MoveTree, SongsOfTwoFoldersWithOneNumberNeverMeet) {
@@ -480,7 +545,7 @@ TEST_F(MoveTree, RestoreAcrossFileSystemsCopiesBack) {
 
 // A record line written by hand: the kept file is put where the line says,
 // so only the line decides.
-enum class Kept { AtMirroredPath, AtOtherPath, Truncated, Touched };
+enum class Kept { AtMirroredPath, AtOtherPath, Truncated, Touched, LineOfAnEarlierVersion };
 
 struct DistrustCase {
     const char* name;
@@ -508,9 +573,11 @@ TEST_P(RestoreDistrust, RefusesWhatNoMoveOfOursWrote) {
     const QByteArray mtime =
         QByteArray::number(seconds) + '.' +
         QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0');
-    t.file(
-        u"保存/"_s + QLatin1String(vaskord::kMoveRecordName),
-        original + '\t' + relative + "\t2026-12-12T10:00:00+08:00\t" + size + '\t' + mtime + '\n');
+    // Lines of earlier versions end after the time, or after the mtime.
+    const QByteArray checks =
+        c.kept == Kept::LineOfAnEarlierVersion ? QByteArray() : '\t' + size + '\t' + mtime;
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName),
+           original + '\t' + relative + "\t2026-12-12T10:00:00+08:00" + checks + '\n');
 
     QList<RestoredSong> reported;
     const vaskord::RestoreCounts counts =
@@ -530,18 +597,24 @@ TEST_P(RestoreDistrust, RefusesWhatNoMoveOfOursWrote) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreDistrust,
-    testing::Values(DistrustCase{"NoSongName", "@/歌曲 一/passwd", Kept::AtMirroredPath,
-                                 u"记录的原路径不是歌曲文件（.mpg），不予恢复"_s},
-                    DistrustCase{"RelativePath", "歌曲 一/10023.mpg", Kept::AtMirroredPath,
-                                 u"记录的原路径不是绝对路径，不予恢复"_s},
-                    DistrustCase{"ClimbsUp", "@/歌曲 一/../10023.mpg", Kept::AtMirroredPath,
-                                 u"记录的原路径含有空的、“.” 或 “..” 部分，不予恢复"_s},
-                    DistrustCase{"KeptElsewhere", "@/歌曲 一/10023.mpg", Kept::AtOtherPath,
-                                 u"移动记录中保存的路径与原路径不对应，不予恢复"_s},
-                    DistrustCase{"SizeDiffers", "@/歌曲 一/10023.mpg", Kept::Truncated,
-                                 u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s},
-                    DistrustCase{"MtimeDiffers", "@/歌曲 一/10023.mpg", Kept::Touched,
-                                 u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s}),
+    testing::Values(
+        DistrustCase{"NoSongName", "@/歌曲 一/passwd", Kept::AtMirroredPath,
+                     u"记录的原路径不是歌曲文件（.mpg），不予恢复"_s},
+        DistrustCase{"RelativePath", "歌曲 一/10023.mpg", Kept::AtMirroredPath,
+                     u"记录的原路径不是绝对路径，不予恢复"_s},
+        DistrustCase{"ClimbsUp", "@/歌曲 一/../10023.mpg", Kept::AtMirroredPath,
+                     u"记录的原路径含有空的、“.” 或 “..” 部分，不予恢复"_s},
+        DistrustCase{"KeptElsewhere", "@/歌曲 一/10023.mpg", Kept::AtOtherPath,
+                     u"移动记录中保存的路径与原路径不对应，不予恢复"_s},
+        DistrustCase{"SizeDiffers", "@/歌曲 一/10023.mpg", Kept::Truncated,
+                     u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s},
+        DistrustCase{"MtimeDiffers", "@/歌曲 一/10023.mpg", Kept::Touched,
+                     u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s},
+        // Such lines vouched for copies cut short by the versions
+        // that wrote them.
+        DistrustCase{"NoSizeOrMtime", "@/歌曲 一/10023.mpg", Kept::LineOfAnEarlierVersion,
+                     u"移动记录中这一行由旧版本写成，没有大小和修改时间，无法核对保存的文件是否完"
+                     u"整，不予恢复；请核对保存的文件后手动移回原处"_s}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The song folder swapped for a link after the move: the file would land
@@ -584,6 +657,31 @@ TEST_F(MoveTree, LinkPlantedInTheKeepingFolderDivertsNoSong) {
         QStringList());
 }
 
+// A link put in the keeping folder after the move, where the song's folder
+// is mirrored: the restore says a link stands in the way, not that the kept
+// file is gone, and takes nothing through it.
+TEST_F(MoveTree, LinkInTheKeptPathIsNamedAsSuch) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    t.folder(u"别处"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+    }
+    const QString mirrored = QFileInfo(keptSong()).path();
+    ASSERT_TRUE(QDir().rename(mirrored, t.path(u"别处/歌曲 一"_s)));
+    t.link(QDir(t.root()).relativeFilePath(mirrored), t.path(u"别处/歌曲 一"_s));
+
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
+    EXPECT_EQ(reported[0].reason,
+              u"保存文件夹中通往这个文件的路径上有链接或不是文件夹的部分，不予恢复"_s);
+    EXPECT_FALSE(t.holds(u"歌曲 一/10023.mpg"_s));
+    EXPECT_EQ(contentOf(t.path(u"别处/歌曲 一/10023.mpg"_s)), kSong);
+}
+
 // A full keeping disk once cut a line short; the next run's line must not be
 // glued to it, and the reader passes over the broken line, saying so.
 TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
@@ -609,6 +707,38 @@ TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
     EXPECT_EQ(reported[1].result, RestoredSong::Result::Restored);
     EXPECT_EQ(counts.restored, 1);
     EXPECT_EQ(counts.failed, 0);
+    EXPECT_EQ(counts.broken, 1);
+    EXPECT_FALSE(counts.complete()) << "a skipped line may have left a song behind";
+    EXPECT_EQ(contentOf(song()), kSong);
+}
+
+// A Windows editor or a Samba client saves the record with "\r\n": every
+// line, the undone marks too, still reads as written.
+TEST_F(MoveTree, RecordSavedWithCrLfLineEndsIsReadWhole) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.file(u"歌曲 一/10024.mpg"_s, "second");
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+        ASSERT_TRUE(moveSong(mover, song(u"10024.mpg"_s)));
+    }
+    // The second move undone by hand: its song is back, its line cancelled.
+    ASSERT_TRUE(QFile::rename(keptSong(u"10024.mpg"_s), song(u"10024.mpg"_s)));
+    const QString recordPath = keep() + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    QByteArray record = contentOf(recordPath);
+    const QByteArray second = QFile::encodeName(song(u"10024.mpg"_s));
+    record += QByteArray(vaskord::kUndoneMark) + '\t' + second + '\t' + second.mid(1) + '\n';
+    record.replace("\n", "\r\n");
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName), record);
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_FALSE(reported[0].brokenRecord) << qPrintable(reported[0].reason);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Restored);
+    EXPECT_TRUE(counts.complete());
     EXPECT_EQ(contentOf(song()), kSong);
 }
 

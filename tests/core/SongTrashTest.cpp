@@ -611,6 +611,68 @@ TEST_F(TrashTree, RestoreFollowsNoLinkInTheRecordedFolder) {
     EXPECT_TRUE(QFileInfo::exists(homeTrash() + u"/files/10023.mpg"_s));
 }
 
+// An info file larger than any trash writes is not read in part: there its
+// Path, cut short at the limit, named another song's place.
+TEST_F(TrashTree, OversizedInfoFileIsRefused) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
+    t.file(u"歌曲/10023.mpg"_s, "song");
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)));
+    const QString info = homeTrash() + u"/info/10023.mpg.trashinfo"_s;
+    const QByteArray head = "[Trash Info]\n#";
+    const QByteArray path = "\nPath=" + QFile::encodeName(t.path(u"歌曲/10099.mpg"_s));
+    QByteArray text = head + QByteArray(65536 - head.size() - path.size(), 'x') + path;
+    ASSERT_EQ(text.size(), 65536);
+    text += "/%E5%88%AB%E5%A4%84.mpg\nDeletionDate=2026-12-12T10:00:00\n";
+    QFile rewritten(info);
+    ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    rewritten.write(text);
+    rewritten.close();
+
+    vaskord::RestoreCounts counts;
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲"_s)}, {}, &counts);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].brokenRecord);
+    EXPECT_EQ(reported[0].reason,
+              u"回收站信息文件 "_s + info + u" 大于 64 KiB，不是回收站所写，已跳过"_s);
+    EXPECT_FALSE(counts.complete());
+    EXPECT_FALSE(t.holds(u"歌曲/10099.mpg"_s));
+    EXPECT_EQ(contentOf(homeTrash() + u"/files/10023.mpg"_s), "song");
+}
+
+// The trash takes no link: its info file cannot say a link was put there,
+// so a restore could not tell it from one planted; and a link found in the
+// trash is never restored.
+TEST_F(TrashTree, LinksNeitherGoIntoTheTrashNorComeOut) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
+    t.file(u"歌曲/真的.mpg"_s, "song");
+    t.link(u"歌曲/99999.mpg"_s, u"真的.mpg"_s);
+    vaskord::SongTrash trasher;
+    EXPECT_FALSE(trashAt(trasher, t.path(u"歌曲/99999.mpg"_s)));
+    EXPECT_EQ(trasher.failureReason(),
+              u"这是一个链接：回收站记不下移入的是链接，恢复时无法与别人放入的链接区分，故不移入；"
+              u"可改为删除或移到保存文件夹"_s);
+    EXPECT_TRUE(t.holds(u"歌曲/99999.mpg"_s));
+
+    // A link in the trash with an info file naming a song's place.
+    t.file(u"秘密"_s, "secret");
+    t.link(u"家/数据/Trash/files/10023.mpg"_s, t.path(u"秘密"_s));
+    t.file(u"家/数据/Trash/info/10023.mpg.trashinfo"_s,
+           "[Trash Info]\nPath=" + QUrl::toPercentEncoding(t.path(u"歌曲/10023.mpg"_s), "/") +
+               "\nDeletionDate=2026-12-12T10:00:00\n");
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲"_s)}, {});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
+    EXPECT_EQ(reported[0].reason, u"保存的不是普通文件，不予恢复"_s);
+    EXPECT_FALSE(t.holds(u"歌曲/10023.mpg"_s));
+}
+
 // Restoring by folder takes back that folder's songs only; a song already
 // back counts as in place, not as a failure.
 TEST_F(TrashTree, RestoreByFolderReachesThatFolderOnly) {
