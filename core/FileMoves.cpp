@@ -303,6 +303,14 @@ int copyToTemporary(int fromDir, const std::string& name, const struct stat& st,
     return error;
 }
 
+void dropDeadClaim(int dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == 0 && st.st_uid == ::geteuid()) {
+        ::unlinkat(dir, name.c_str(), 0);
+    }
+}
+
 int nameCopy(Copy& copy) {
     // The copy is durable now: what its disk holds of it is what the record says.
     if (storedStat(copy.to.get(), copy.temp, &copy.kept) != 0) {

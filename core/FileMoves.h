@@ -60,6 +60,10 @@ void dropCopy(Copy& copy);
 // old name's unlink; else the new name claimed empty with O_EXCL and renamed
 // over while it is still that claim. 0, EEXIST or the errno of the failed step.
 int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to);
+// Removes `name` if it is an empty regular file of ours: on a disk without
+// RENAME_NOREPLACE and links, what renameNoReplace leaves of a claim when the
+// run dies between claiming and renaming. Holds nothing, so takes nothing.
+void dropDeadClaim(int dir, const std::string& name);
 // One syncfs per file system among the open handles `fds`, or on a disk where
 // syncfs does not reach the disk, an fsync of each: 0 or errno.
 int syncFileSystems(const std::vector<int>& fds);

@@ -61,7 +61,8 @@
 //     way: no RENAME_NOREPLACE, then a hard link (rule 5); no hard links
 //     either, then the claimed empty name (rule 5: a crash between claim and
 //     rename leaves at most an empty file under the name, never a part of a
-//     song, and the original still in place); a FUSE disk, where syncfs
+//     song, and the original still in place; the next move into a keeping
+//     folder removes such an empty file of ours under a song's name); a FUSE disk, where syncfs
 //     reaches no disk, gets an fsync of each copy as it is written and of
 //     each folder after naming (rules 6 and 7); a disk that keeps no rights
 //     (FAT) gives the copy its own (the original's rights are no condition

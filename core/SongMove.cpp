@@ -469,6 +469,10 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
         return refuse(texts::kKeepingSubfolderUnmade.arg(systemErrorText(error)));
     }
     const std::string relative = joined(mirror, name);
+    // Rule 12: an empty file under the song's name is a claim a dead run left.
+    if (st.st_size > 0) {
+        files::dropDeadClaim(into.get(), name);
+    }
     const std::string original =
         folderPath.ends_with('/') ? folderPath + name : folderPath + '/' + name;
     struct stat intoStat {};

@@ -15,7 +15,9 @@
 #include "TempTree.h"
 #include "core/SongMove.h"
 #include "tests/CaseName.h"
+#include "tests/support/DiskImage.h"
 #include "tests/support/ScratchMount.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace Qt::StringLiterals;
 using vaskord::RestoredSong;
@@ -366,6 +368,19 @@ INSTANTIATE_TEST_SUITE_P(
         KeptTimeCase{"LineANanosecondOff", "\tfile\t1765458599.123456789", "1765458598.000000001",
                      false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A run that died between claiming a song's name (on a disk without
+// RENAME_NOREPLACE or links) and renaming its copy over the claim left an
+// empty file there; the next move takes its place. A kept file with content
+// is a clash (ClashIsAFailureNeverAnOverwrite).
+TEST_F(MoveTree, EmptyClaimOfADeadRunIsNoClash) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.file(u"保存"_s + song(), {});
+    ASSERT_TRUE(QFileInfo::exists(keptSong()));
+    vaskord::SongMover mover(keep());
+    EXPECT_TRUE(moveSong(mover, song())) << qPrintable(mover.failureReason());
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+}
 
 TEST_F(MoveTree, SongsOfTwoFoldersWithOneNumberNeverMeet) {
     t.file(u"歌曲 一/10023.mpg"_s, "one");
@@ -915,8 +930,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringCopy,
 // A kill in the middle of a copy to another file system: nothing under the
 // song's name in the keeping folder but a whole song, the original whole, the
 // next move goes through, and restore brings back the whole file.
-TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
-    constexpr qint64 kLarge = qint64(192) << 20;
+enum class KeepingDisk { Tmpfs, ExFat };
+
+struct KillCase {
+    const char* name;
+    KeepingDisk disk;
+    qint64 songBytes;
+};
+
+class KillMidCopy : public MoveTree, public testing::WithParamInterface<KillCase> {};
+
+TEST_P(KillMidCopy, LeavesNoFragmentUnderASongsName) {
+    const qint64 kLarge = GetParam().songBytes;
     t.folder(u"保存"_s);
     t.folder(u"歌曲 一"_s);
     {
@@ -930,8 +955,19 @@ TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
     }
     const QByteArray whole = contentOf(song());
     ScratchMount mount;
-    if (!mountAtKeptFolder(mount, 2 * kLarge, false)) {
-        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    DiskImage disk;
+    if (GetParam().disk == KeepingDisk::Tmpfs) {
+        if (!mountAtKeptFolder(mount, 2 * kLarge, false)) {
+            GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+        }
+    } else {
+        if (!vaskord::test::runningAsRoot()) {
+            GTEST_SKIP() << "mounting a disk image needs root (CI runs as root)";
+        }
+        const QString at = QFileInfo(keptSong()).path();
+        QDir().mkpath(at);
+        ASSERT_TRUE(disk.mount(at, DiskKind::ExFat, int(2 * kLarge >> 20)))
+            << qPrintable(disk.why());
     }
     // An earlier move and restore of the same song leaves a line naming the
     // kept path, which once brought a fragment back.
@@ -982,5 +1018,13 @@ TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
     EXPECT_TRUE(moveSong(mover, song())) << qPrintable(mover.failureReason());
     EXPECT_EQ(contentOf(keptSong()) == whole, true);
 }
+
+// exFAT has neither RENAME_NOREPLACE nor hard links, and its driver is a
+// FUSE one, where only an fsync of each file reaches the disk.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KillMidCopy,
+    testing::Values(KillCase{"OntoATmpfs", KeepingDisk::Tmpfs, qint64(192) << 20},
+                    KillCase{"OntoAnExFatDisk", KeepingDisk::ExFat, qint64(64) << 20}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
