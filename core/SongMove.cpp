@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/DiskTypes.h"
 #include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
@@ -466,7 +467,8 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     const files::Fd into = files::openFolderChain(m_folder.get(), mirror, true, 0755);
     if (!into.valid()) {
         const int error = errno;
-        return refuse(texts::kKeepingSubfolderUnmade.arg(systemErrorText(error)));
+        return refuse(texts::kKeepingSubfolderUnmade.arg(
+            disks::errorText(error, m_folder.get(), disks::Side::KeepingFolder)));
     }
     const std::string relative = joined(mirror, name);
     // Rule 12: an empty file under the song's name is a claim a dead run left.
@@ -490,7 +492,7 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
                 files::copyToTemporary(folderFd, name, st, into.get(), name,
                                        !files::syncfsReachesDisk(into.get()), &pending.copy);
             error != 0) {
-            return refuse(systemErrorText(error));
+            return refuse(disks::errorText(error, into.get(), disks::Side::KeepingFolder));
         }
         m_pendingBytes += pending.copy.source.st_size;
         m_pending.push_back(std::move(pending));
@@ -528,8 +530,9 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     if (recorded) {
         recordUndone(original, relative);  // rule 7
     }
-    return refuse(result == files::MoveResult::Clash ? clashText(relative)
-                                                     : systemErrorText(error));
+    return refuse(result == files::MoveResult::Clash
+                      ? clashText(relative)
+                      : disks::errorText(error, into.get(), disks::Side::KeepingFolder));
 }
 
 std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
@@ -563,7 +566,9 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
         files::Copy& copy = batch[i].copy;
         if (const int error = files::nameCopy(copy); error != 0) {
             settled[i] = {Disposal::Refused,
-                          error == EEXIST ? clashText(batch[i].relative) : systemErrorText(error)};
+                          error == EEXIST
+                              ? clashText(batch[i].relative)
+                              : disks::errorText(error, copy.to.get(), disks::Side::KeepingFolder)};
             continue;
         }
         lines += recordLine(batch[i].original, batch[i].relative, copy.kept, copy.source.st_mtim);

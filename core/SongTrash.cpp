@@ -22,6 +22,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/DiskTypes.h"
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
 #include "core/SongFiles.h"
@@ -199,6 +200,10 @@ namespace {
 // sends the operator to mend the wrong folder.
 QString notTrashedText(int folderFd, const std::string& folder, const TrashFolder& trash,
                        int error) {
+    if (disks::isDiskLack(error, folderFd)) {
+        return texts::kNotTrashed.arg(QFile::decodeName(trash.path.c_str()),
+                                      disks::errorText(error, folderFd, disks::Side::SongFolder));
+    }
     if (error == EACCES || error == EPERM) {
         const auto writable = [](int fd) {
             return ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;

@@ -102,6 +102,13 @@ inline const QString kMoveRecordIsAFolder = QStringLiteral("这是一个文件�
 inline const QString kMoveRecordNotAFile = QStringLiteral("不是普通文件");
 inline const QString kKeepingFolderHasSameName = QStringLiteral("保存文件夹中已有同名文件 %1");
 inline const QString kSongFolderPathUnknown = QStringLiteral("无法确定歌曲文件夹的路径");
+// A refusal of the disk itself (no links, no such rename, a name it cannot
+// hold), with the disk's kind: FAT, exFAT, NTFS, ext4, ...
+inline const QString kKeepingDiskLacks =
+    QStringLiteral("保存文件夹所在的磁盘（%1）不支持该操作（如链接、文件名中的某些字符）");
+inline const QString kSongDiskLacks =
+    QStringLiteral("歌曲文件夹所在的磁盘（%1）不支持该操作（如链接、文件名中的某些字符）");
+inline const QString kUnknownDiskType = QStringLiteral("类型不明");
 inline const QString kKeepingSubfolderUnmade =
     QStringLiteral("无法在保存文件夹中建立子文件夹（%1）");
 inline const QString kOriginalChangedWhileCopying =
