@@ -81,17 +81,22 @@ QString friendlyName(const QString& type) {
     return type;
 }
 
-}  // namespace
+// The file system type, source and options of the mount holding `fd`.
+struct Mount {
+    QString type;
+    std::string source;
+    QByteArray options;
+};
 
-QString typeOf(int fd) {
+bool mountOf(int fd, Mount* mount) {
     struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 ||
         (sx.stx_mask & STATX_MNT_ID) == 0) {
-        return {};
+        return false;
     }
     QFile table(u"/proc/self/mountinfo"_s);
     if (!table.open(QIODevice::ReadOnly)) {
-        return {};
+        return false;
     }
     const QByteArray id = QByteArray::number(qulonglong(sx.stx_mnt_id)) + ' ';
     for (const QByteArray& line : table.readAll().split('\n')) {
@@ -100,22 +105,49 @@ QString typeOf(int fd) {
         }
         const qsizetype dash = line.indexOf(" - ");
         if (dash < 0) {
-            return {};
+            return false;
         }
         const QList<QByteArray> fields = line.mid(dash + 3).split(' ');
-        if (fields.size() < 2) {
-            return {};
+        if (fields.size() < 3) {
+            return false;
         }
-        const QString type = QString::fromUtf8(fields[0]);
-        if (type == u"fuseblk"_s || type == u"fuse"_s) {
-            const QString format = formatOnDevice(unescapeMountField(fields[1].toStdString()));
-            if (!format.isEmpty()) {
-                return format;
-            }
-        }
-        return friendlyName(type);
+        mount->type = QString::fromUtf8(fields[0]);
+        mount->source = unescapeMountField(fields[1].toStdString());
+        mount->options = ',' + fields[2] + ',';
+        return true;
     }
-    return {};
+    return false;
+}
+
+QString typeOf(const Mount& mount) {
+    if (mount.type == u"fuseblk"_s || mount.type == u"fuse"_s) {
+        const QString format = formatOnDevice(mount.source);
+        if (!format.isEmpty()) {
+            return format;
+        }
+    }
+    return friendlyName(mount.type);
+}
+
+}  // namespace
+
+QString typeOf(int fd) {
+    Mount mount;
+    return mountOf(fd, &mount) ? typeOf(mount) : QString();
+}
+
+bool keepsOwners(int fd) {
+    Mount mount;
+    if (!mountOf(fd, &mount)) {
+        return true;
+    }
+    const QString type = typeOf(mount);
+    if (type == u"FAT"_s || type == u"exFAT"_s) {
+        return false;
+    }
+    // ntfs-3g has the kernel check rights only where it keeps owners.
+    return type != u"NTFS"_s || mount.type == u"ntfs3"_s ||
+           mount.options.contains(",default_permissions,");
 }
 
 bool isDiskLack(int error, int fd) {

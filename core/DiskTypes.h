@@ -13,6 +13,11 @@ namespace vaskord::disks {
 // Empty when it cannot tell.
 QString typeOf(int fd);
 
+// False for a disk that keeps no owners and shows every file as one account's
+// (FAT, exFAT, NTFS through ntfs-3g without its "permissions"): an owner seen
+// there says nothing about who made the file.
+bool keepsOwners(int fd);
+
 // True for errors that on such a disk mean "this disk has no such thing":
 // EINVAL, ENOSYS, EOPNOTSUPP and EXDEV anywhere, EPERM where the disk keeps
 // no owners (FAT, exFAT, NTFS through a driver), which says it for links and

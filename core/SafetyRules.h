@@ -68,7 +68,10 @@
 //     (FAT) gives the copy its own (the original's rights are no condition
 //     of any rule); a driver that dates a file anew when it is renamed
 //     (fusefat) has the time put back, so the record still describes it
-//     (rule 8).
+//     (rule 8). The trash of a disk without owners (FAT, exFAT, NTFS through
+//     ntfs-3g) is $topdir/.Trash-$uid by its name alone, since such a disk
+//     shows every folder as the account it was mounted for and cannot mark a
+//     shared .Trash sticky; where owners exist, .Trash-$uid must be ours.
 
 #include <sys/stat.h>
 

@@ -140,8 +140,10 @@ files::Fd ownTrash(int top, bool create) {
         ::mkdirat(top, name.c_str(), 0700);
     }
     struct stat st {};
+    // A disk without owners (FAT, exFAT) shows every folder as the account
+    // it was mounted for: there the name alone says whose trash it is.
     if (::fstatat(top, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::getuid()) {
+        (st.st_uid != ::getuid() && disks::keepsOwners(top))) {
         return {};
     }
     return files::openFolderChain(top, {name}, false, 0);

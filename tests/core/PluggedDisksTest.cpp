@@ -69,6 +69,9 @@ struct DiskCase {
     const char* name;
     DiskKind kind;
     Arrangement arrangement;
+    // Shows every file as another account's, as a desktop shows a stick
+    // mounted for its user to root.
+    bool showsAnotherOwner = false;
 };
 
 class PluggedDisk : public testing::TestWithParam<DiskCase> {
@@ -79,7 +82,10 @@ protected:
             GTEST_SKIP() << "mounting a disk image needs root (CI runs as root)";
         }
         t.folder(u"disk"_s);
-        ASSERT_TRUE(disk.mount(t.path(u"disk"_s), GetParam().kind, 64)) << qPrintable(disk.why());
+        ASSERT_TRUE(disk.mount(
+            t.path(u"disk"_s), GetParam().kind, 64,
+            GetParam().showsAnotherOwner ? int(vaskord::test::unprivilegedAccount().uid) : -1))
+            << qPrintable(disk.why());
         m_savedDataHome = qgetenv("XDG_DATA_HOME");
         m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
         t.folder(u"家"_s);
@@ -164,10 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskCase{"Fat32SongsMovedOff", DiskKind::Fat32, Arrangement::SongsOnTheDisk},
                     DiskCase{"Fat32MovesWithin", DiskKind::Fat32, Arrangement::BothOnTheDisk},
                     DiskCase{"Fat32Trash", DiskKind::Fat32, Arrangement::TrashOnTheDisk},
+                    DiskCase{"Fat32TrashShowingAnotherOwner", DiskKind::Fat32,
+                             Arrangement::TrashOnTheDisk, true},
                     DiskCase{"ExFatKeepsMovedSongs", DiskKind::ExFat, Arrangement::KeptOnTheDisk},
                     DiskCase{"ExFatSongsMovedOff", DiskKind::ExFat, Arrangement::SongsOnTheDisk},
                     DiskCase{"ExFatMovesWithin", DiskKind::ExFat, Arrangement::BothOnTheDisk},
                     DiskCase{"ExFatTrash", DiskKind::ExFat, Arrangement::TrashOnTheDisk},
+                    DiskCase{"ExFatTrashShowingAnotherOwner", DiskKind::ExFat,
+                             Arrangement::TrashOnTheDisk, true},
                     DiskCase{"NtfsKeepsMovedSongs", DiskKind::Ntfs, Arrangement::KeptOnTheDisk},
                     DiskCase{"NtfsSongsMovedOff", DiskKind::Ntfs, Arrangement::SongsOnTheDisk},
                     DiskCase{"NtfsMovesWithin", DiskKind::Ntfs, Arrangement::BothOnTheDisk},
