@@ -5,8 +5,12 @@
 // disk does not support rather than as a missing right or an error number.
 
 #include <QString>
+#include <QtGlobal>
 
 namespace vaskord::disks {
+
+// The largest file FAT holds: 4 GiB less a byte.
+inline constexpr qint64 kFatLargestFile = (qint64(4) << 30) - 1;
 
 // The kind of the disk holding the open folder `fd`: the mount's file system
 // type, and for a FUSE driver the file system its device or image holds.

@@ -482,6 +482,12 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
         return refuse(systemErrorText(errno));
     }
     if (intoStat.st_dev != st.st_dev) {
+        // FAT ends a file at 4 GiB: such a song is refused before a byte is
+        // copied, not when the copy reaches the limit.
+        if (S_ISREG(st.st_mode) && st.st_size >= disks::kFatLargestFile + 1 &&
+            disks::typeOf(into.get()) == u"FAT"_s) {
+            return refuse(texts::kKeepingDiskFileTooLarge.arg(u"FAT"_s, u"4 GiB"_s));
+        }
         // Rule 5: a clash is known before a byte is copied.
         struct stat there {};
         if (::fstatat(into.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {

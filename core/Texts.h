@@ -109,6 +109,8 @@ inline const QString kKeepingDiskLacks =
 inline const QString kSongDiskLacks =
     QStringLiteral("歌曲文件夹所在的磁盘（%1）不支持该操作（如链接、文件名中的某些字符）");
 inline const QString kUnknownDiskType = QStringLiteral("类型不明");
+inline const QString kKeepingDiskFileTooLarge =
+    QStringLiteral("保存文件夹所在的磁盘（%1）不能存放 %2 及以上的文件，未复制");
 inline const QString kKeepingSubfolderUnmade =
     QStringLiteral("无法在保存文件夹中建立子文件夹（%1）");
 inline const QString kOriginalChangedWhileCopying =

@@ -204,6 +204,7 @@ struct LackCase {
     QString folder;  // of the song, on the machine's disk
     bool songIsALink;
     QString reason;
+    qint64 songBytes = 4096;  // holes beyond the first bytes
 };
 
 class DiskLack : public testing::TestWithParam<LackCase> {
@@ -226,6 +227,9 @@ TEST_P(DiskLack, IsNamedAndTheSongStays) {
         t.link(c.folder + u"/10001.mpg"_s, u"真的.mpg"_s);
     } else {
         t.file(c.folder + u"/10001.mpg"_s, songBytes(4, 5));
+        ASSERT_EQ(::truncate(QFile::encodeName(t.path(c.folder + u"/10001.mpg"_s)).constData(),
+                             c.songBytes),
+                  0);
     }
     struct stat before {};
     ASSERT_EQ(::lstat(QFile::encodeName(song).constData(), &before), 0);
@@ -254,6 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
         // fusefat takes no name beyond ASCII, NTFS as Windows names no ':'.
         LackCase{"Fat32HoldsNoChineseName", DiskKind::Fat32, u"歌曲"_s, false,
                  kKeepingSubfolder.arg(kLacks.arg(u"FAT"_s))},
+        LackCase{"Fat32HoldsNoFileOf4GiB", DiskKind::Fat32, u"songs"_s, false,
+                 u"保存文件夹所在的磁盘（FAT）不能存放 4 GiB 及以上的文件，未复制"_s,
+                 qint64(4) << 30},
         LackCase{"NtfsHoldsNoColon", DiskKind::Ntfs, u"ktv:songs"_s, false,
                  kKeepingSubfolder.arg(kLacks.arg(u"NTFS"_s))}),
     [](const auto& row) { return std::string(row.param.name); });
