@@ -44,11 +44,12 @@
 //     mtime and kind (file or link) recorded when it was moved; a line of
 //     an earlier version without them is refused, saying how to restore by
 //     hand. What is recorded is the kept file as its own disk holds it, read
-//     back once it is durable: FAT holds times to 2 s, exFAT to 10 ms, NTFS
-//     to 100 ns, some ext4 to 1 s. Lines of earlier versions (five or six
-//     fields) hold the original's time instead: they are met by a kept time
-//     no later than it and less than 2 s earlier, with the size exact. The
-//     original's own time is recorded too (seventh field) and put back.
+//     back once it is durable: FAT holds times to 2 s, exFAT to 10 ms (1 s
+//     through exfat-fuse), NTFS to 100 ns, some ext4 to 1 s. Lines of
+//     earlier versions (five or six fields) hold the original's time
+//     instead: they are met by a kept time no later than it and less than
+//     2 s earlier, with the size exact. The original's own time is recorded
+//     too (seventh field) and put back.
 // (9) Nothing waits. Records and info files are opened O_NONBLOCK|O_NOFOLLOW
 //     and read or appended only when they are regular files; a stop signal
 //     ends a run that has not touched a file yet at once.
