@@ -34,6 +34,7 @@
 #include "app/DateEdit.h"
 #include "app/IntSpinEdit.h"
 #include "app/Skin.h"
+#include "base/FileNames.h"
 #include "common/Application.h"
 #include "common/Pubs.h"
 #include "common/ScreenCursor.h"
@@ -63,7 +64,10 @@ public:
     bool isTicked(int row) const override {
         return m_list->topLevelItem(row)->checkState(0) == Qt::Checked;
     }
-    QString path(int row) const override { return m_list->topLevelItem(row)->text(kPathColumn); }
+    // The path as the file system holds it: the cell shows it decoded.
+    QString path(int row) const override {
+        return m_list->topLevelItem(row)->data(kPathColumn, Qt::UserRole).toString();
+    }
     void removeRow(int row) override { delete m_list->takeTopLevelItem(row); }
 
 private:
@@ -473,7 +477,7 @@ void TfrmMain::dlgOpen1Close() {
 }
 
 void TfrmMain::btnAddClick() {
-    const QString folder = chooseSongFolder();
+    const QString folder = chosenFolderBytes(chooseSongFolder());
     if (folder.isEmpty()) {
         return;
     }
@@ -484,7 +488,7 @@ void TfrmMain::btnAddClick() {
     const QStringList added = addSongFolder(m_memoFolders, folder);
     if (added.size() != m_memoFolders.size()) {
         m_memoFolders = added;
-        edtPath->appendPlainText(folder);
+        edtPath->appendPlainText(readablePath(folder));
     }
 }
 
@@ -537,12 +541,15 @@ void TfrmMain::btnQueryClick() {
 }
 
 void TfrmMain::addSongRow(const SongRow& row) {
-    auto* item = new QTreeWidgetItem(QStringList{row.code, row.name, row.singer1, row.singer2,
-                                                 row.copyDest, row.count, row.inputDate, row.path});
+    const QString shownPath = readablePath(row.path);
+    auto* item =
+        new QTreeWidgetItem(QStringList{row.code, row.name, row.singer1, row.singer2, row.copyDest,
+                                        row.count, row.inputDate, shownPath});
+    item->setData(kPathColumn, Qt::UserRole, row.path);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                    Qt::ItemNeverHasChildren);
     item->setCheckState(0, Qt::Unchecked);
-    item->setToolTip(kPathColumn, row.path);
+    item->setToolTip(kPathColumn, shownPath);
     lvSong->addTopLevelItem(item);
 }
 

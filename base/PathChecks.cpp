@@ -4,6 +4,8 @@
 
 #include "base/PathChecks.h"
 
+#include "base/FileNames.h"
+
 using namespace Qt::StringLiterals;
 
 namespace vaskord {
@@ -17,7 +19,7 @@ bool holdsUndecodedBytes(const QString& path) {
 QString visiblePath(const QString& path) {
     QString shown;
     shown.reserve(path.size());
-    for (const QChar c : path) {
+    for (const QChar c : readablePath(path)) {
         if (c.category() == QChar::Other_Control) {
             shown += u"\\x"_s + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
         } else {

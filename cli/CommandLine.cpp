@@ -3,15 +3,20 @@
 
 #include "cli/CommandLine.h"
 
+#include <unistd.h>
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLocale>
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "base/DateText.h"
+#include "base/FileNames.h"
 #include "core/FileSizes.h"
 #include "core/Texts.h"
 
@@ -43,13 +48,20 @@ struct Options {
     QCommandLineOption trash{u"trash"_s};
     QCommandLineOption free{u"free"_s, QString(), u"SIZE"_s};
     QCommandLineOption json{u"json"_s};
+    QCommandLineOption likeMode{u"like-mode"_s, QString(), u"89|92"_s};
+    QCommandLineOption nameEncoding{u"name-encoding"_s, QString(), u"ENC"_s};
 
     QList<const QCommandLineOption*> all() const {
-        return {&help,   &version, &folder, &count,  &limit, &before, &code, &name,
-                &singer, &showSql, &yes,    &moveTo, &trash, &free,   &json};
+        return {&help,  &version, &folder, &count,    &limit,       &before,
+                &code,  &name,    &singer, &showSql,  &yes,         &moveTo,
+                &trash, &free,    &json,   &likeMode, &nameEncoding};
     }
     // Those each command takes; restore takes --folder only with --trash.
     QList<const QCommandLineOption*> accepted(Command command) const {
+        // Every command that names files shows them in the name encoding.
+        return command == Command::Sql ? ownOptions(command) : ownOptions(command) << &nameEncoding;
+    }
+    QList<const QCommandLineOption*> ownOptions(Command command) const {
         const QList<const QCommandLineOption*> criteria = {&folder, &count,  &before, &code,
                                                            &name,   &singer, &showSql};
         const QList<const QCommandLineOption*> setAside = {&folder, &yes, &moveTo, &trash};
@@ -67,6 +79,8 @@ struct Options {
                 return {&folder, &json};
             case Command::Restore:
                 return {&folder, &trash};
+            case Command::Sql:
+                return {&likeMode};
             default:
                 return {};
         }
@@ -162,7 +176,12 @@ struct Arguments {
 // stays for the kernel to resolve, since "L/../songs" is not "songs" when L
 // is a link.
 QString fullPath(const QString& path) {
-    return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    if (path.startsWith(u'/')) {
+        return path;
+    }
+    // The working folder's bytes as they are: its name may be no UTF-8.
+    const std::unique_ptr<char, decltype(&std::free)> working(::getcwd(nullptr, 0), &std::free);
+    return (working ? fileNameText(working.get()) : QDir::currentPath()) + u'/' + path;
 }
 
 void refuseWordsFrom(const Arguments& arguments, qsizetype first) {
@@ -325,6 +344,16 @@ Invocation parseSql(const Arguments& arguments) {
     }
     refuseWordsFrom(arguments, 3);
     invocation.sql = arguments.words.at(2);
+    if (arguments.isSet(arguments.options.likeMode)) {
+        const QString mode = arguments.value(arguments.options.likeMode);
+        if (mode == u"89"_s) {
+            invocation.likeMode = data::LikeMode::Ansi89;
+        } else if (mode == u"92"_s) {
+            invocation.likeMode = data::LikeMode::Ansi92;
+        } else {
+            refuse(texts::kCliBadLikeMode.arg(mode));
+        }
+    }
     return invocation;
 }
 
@@ -476,7 +505,14 @@ Invocation parseCommandLine(const QStringList& arguments) {
         }
     }
     try {
-        return entry->parse(given);
+        Invocation parsed = entry->parse(given);
+        if (given.isSet(options.nameEncoding)) {
+            parsed.nameEncoding = given.value(options.nameEncoding).toLatin1();
+            if (!isNameEncoding(parsed.nameEncoding)) {
+                refuse(texts::kCliUnknownNameEncoding.arg(given.value(options.nameEncoding)));
+            }
+        }
+        return parsed;
     } catch (const Refused& refused) {
         return usage(refused.text);
     }

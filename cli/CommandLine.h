@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "core/SongQuery.h"
+#include "data/query/Like.h"
 
 namespace vaskord::cli {
 
@@ -24,6 +27,8 @@ struct Invocation {
 
     QString library;  // sql only; find and delete carry it in input
     QString sql;
+    // sql --like-mode: the wildcards LIKE reads; none given, as the file says.
+    std::optional<data::LikeMode> likeMode;
     QueryInput input;
     bool showSql = false;
     bool confirmed = false;  // --yes
@@ -37,6 +42,8 @@ struct Invocation {
 
     qint64 freeBytes = -1;  // find, delete --free: list until the files hold this much
     bool json = false;      // survey --json
+    // --name-encoding: what names that are no UTF-8 are shown in; empty: the default.
+    QByteArray nameEncoding;
 };
 
 Invocation parseCommandLine(const QStringList& arguments);

@@ -3,6 +3,7 @@
 
 #include "cli/JsonLine.h"
 
+#include "base/FileNames.h"
 #include "cli/JsonText.h"
 
 namespace vaskord::cli {
@@ -20,6 +21,13 @@ void appendJsonLine(std::string& out, const QList<JsonField>& fields) {
         appendJsonValue(out, fields[i].second);
     }
     out += "}\n";
+}
+
+void appendPathFields(QList<JsonField>& fields, const QString& key, const QString& path) {
+    fields.append({key, path.isEmpty() ? data::Value() : data::Value(readablePath(path))});
+    if (holdsRawBytes(path)) {
+        fields.append({key + QStringLiteral("_bytes"), data::Value(escapedPath(path))});
+    }
 }
 
 }  // namespace vaskord::cli

@@ -83,8 +83,10 @@ QString surveyTable(const SongDiskLook& look) {
 std::string orphanLines(const SongDiskLook& look) {
     std::string out;
     for (const OrphanFile& orphan : look.orphans) {
-        appendJsonLine(
-            out, {{u"path"_s, data::Value(orphan.path)}, {u"size"_s, data::Value(orphan.size)}});
+        QList<JsonField> fields;
+        appendPathFields(fields, u"path"_s, orphan.path);
+        fields.append({u"size"_s, data::Value(orphan.size)});
+        appendJsonLine(out, fields);
     }
     return out;
 }
@@ -92,10 +94,11 @@ std::string orphanLines(const SongDiskLook& look) {
 std::string copyLines(const SongDiskLook& look) {
     std::string out;
     for (const ExtraCopy& copy : look.copies) {
-        appendJsonLine(out, {{u"S_Code"_s, data::Value(copy.code)},
-                             {u"path"_s, data::Value(copy.path)},
-                             {u"used"_s, data::Value(copy.used)},
-                             {u"size"_s, data::Value(copy.size)}});
+        QList<JsonField> fields{{u"S_Code"_s, data::Value(copy.code)}};
+        appendPathFields(fields, u"path"_s, copy.path);
+        appendPathFields(fields, u"used"_s, copy.used);
+        fields.append({u"size"_s, data::Value(copy.size)});
+        appendJsonLine(out, fields);
     }
     return out;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/FileNames.h"
 #include "base/StandardStreams.h"
 #include "base/ToolkitTexts.h"
 #include "cli/CommandLine.h"
@@ -84,7 +85,8 @@ void flushResults() {
 
 void writeErr(const QString& line) {
     std::fflush(stdout);  // keeps the order of results and messages on one terminal
-    const QByteArray bytes = line.toUtf8() + '\n';
+    // A name carried with its bytes is shown decoded, never as broken UTF-8.
+    const QByteArray bytes = readablePath(line).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
 
@@ -94,6 +96,7 @@ int runSql(const Invocation& invocation) {
     data::Query query;
     query.setConnection(&sysset.conDB);
     query.setSql(invocation.sql);
+    query.setLikeMode(invocation.likeMode);
     query.open();
     // Rows gather in one buffer that leaves in large writes.
     constexpr std::size_t kWriteAt = std::size_t(256) << 10;
@@ -108,6 +111,20 @@ int runSql(const Invocation& invocation) {
         }
     }
     writeOut(out);
+    // A pattern of the other mode's wildcards that matched nothing was most
+    // likely written for that mode: say so, and how to ask for it.
+    const bool ansi89 = query.likeModeUsed() == data::LikeMode::Ansi89;
+    const QString otherWildcards = ansi89 ? u"%_"_s : u"*?#"_s;
+    for (const QString& pattern : query.unmatchedOtherModePatterns()) {
+        QStringList held;
+        for (const QChar c : otherWildcards) {
+            if (pattern.contains(c)) {
+                held << QString(c);
+            }
+        }
+        writeErr(texts::kCliLikeOtherMode.arg(pattern, ansi89 ? u"89"_s : u"92"_s,
+                                              ansi89 ? u"92"_s : u"89"_s, held.join(u' ')));
+    }
     return kExitDone;
 }
 
@@ -164,7 +181,7 @@ int removeListedFiles(const Invocation& invocation, SongDisposal* disposal,
         if (progress) {
             progress->clear();
         }
-        writeErr(notTaken.arg(path, reason));
+        writeErr(notTaken.arg(readablePath(path), reason));
     };
     // Asked before each file, last row first: what the rows after it held is done.
     int visited = 0;
@@ -196,7 +213,7 @@ std::string songLine(const data::Query& query, const SongRow& song) {
                                   u"S_CopyDest"_s, u"S_COUNT"_s, u"S_INPUTDATE"_s}) {
         fields.append({column, query.value(column)});
     }
-    fields.append({u"path"_s, song.path});
+    appendPathFields(fields, u"path"_s, song.path);
     fields.append({u"size"_s, song.size < 0 ? data::Value() : data::Value(song.size)});
     std::string line;
     appendJsonLine(line, fields);
@@ -322,7 +339,8 @@ int runSongDisk(const Invocation& invocation) {
         TypedCandidateRows rows(query, progress);
         look = lookOverSongDisk(
             rows, finder,
-            invocation.command == Command::Survey ? surveyThresholds() : std::vector<int>{});
+            invocation.command == Command::Survey ? surveyThresholds() : std::vector<int>{},
+            invocation.command != Command::Orphans);
     }
 
     ListedSongFiles listed;
@@ -372,18 +390,14 @@ int runRestore(const Invocation& invocation) {
             writeErr(song.reason);
             return;
         }
-        const auto text = [](const std::string& bytes) {
-            return data::Value(QFile::decodeName(QByteArray::fromStdString(bytes)));
-        };
+        QList<JsonField> fields;
+        appendPathFields(fields, u"path"_s, fileNameText(song.original));
+        appendPathFields(fields, u"from"_s, fileNameText(song.keptAt));
+        fields.append({u"restored"_s, data::Value(song.result == RestoredSong::Result::Restored)});
+        fields.append(
+            {u"reason"_s, song.reason.isEmpty() ? data::Value() : data::Value(song.reason)});
         std::string line;
-        appendJsonLine(
-            line,
-            {
-                {u"path"_s, text(song.original)},
-                {u"from"_s, song.keptAt.empty() ? data::Value() : text(song.keptAt)},
-                {u"restored"_s, data::Value(song.result == RestoredSong::Result::Restored)},
-                {u"reason"_s, song.reason.isEmpty() ? data::Value() : data::Value(song.reason)},
-            });
+        appendJsonLine(line, fields);
         writeOut(line);
     };
     const RestoreCounts counts =
@@ -425,10 +439,19 @@ int main(int argc, char* argv[]) {
     g_outputWasClosed = openClosedStandardStreams().output;
     QCoreApplication app(argc, argv);
     installToolkitChineseTexts();
-    const Invocation invocation = parseCommandLine(QCoreApplication::arguments());
+    // Taken from argv itself: Qt's own list would put U+FFFD in place of the
+    // bytes of a folder named in GBK, and so name another folder.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << fileNameText(argv[i]);
+    }
+    const Invocation invocation = parseCommandLine(arguments);
     if (!invocation.usageError.isEmpty()) {
         writeErr(invocation.usageError);
         return kExitUsage;
+    }
+    if (!invocation.nameEncoding.isEmpty()) {
+        setNameEncoding(invocation.nameEncoding);
     }
     // The one place where database and file-system errors reach the operator.
     try {

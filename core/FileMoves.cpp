@@ -4,8 +4,10 @@
 
 #include "core/FileMoves.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -103,10 +105,80 @@ bool unchanged(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+bool sameCtime(const struct stat& a, const struct stat& b) {
+    return a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// All but the link count and ctime as when the copy began: what unlinking
+// another name of the file (a hard link moved before it) changes.
+bool onlyLinksChanged(const struct stat& now, const struct stat& then) {
+    return sameFile(now, then) && S_ISREG(now.st_mode) && now.st_nlink != then.st_nlink &&
+           now.st_mode == then.st_mode && now.st_size == then.st_size &&
+           now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
+// Whether two open regular files of one size hold the same bytes.
+bool sameBytes(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    if (::fstat(a, &first) != 0 || ::fstat(b, &second) != 0 || !S_ISREG(first.st_mode) ||
+        !S_ISREG(second.st_mode) || first.st_size != second.st_size) {
+        return false;
+    }
+    std::vector<char> left(1 << 20);
+    std::vector<char> right(left.size());
+    for (;;) {
+        const ssize_t got = readAll(a, left.data(), left.size());
+        if (got < 0 || readAll(b, right.data(), right.size()) != got) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (std::memcmp(left.data(), right.data(), static_cast<size_t>(got)) != 0) {
+            return false;
+        }
+    }
+}
+
+Fd openToRead(int dir, const std::string& name) {
+    return Fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+}
+
+// Whether the original still holds, byte for byte, what its named copy holds.
+bool sameContent(const Copy& copy) {
+    const Fd original = openToRead(copy.from.get(), copy.name);
+    const Fd copied = openToRead(copy.to.get(), copy.named ? copy.final : copy.temp);
+    struct stat st {};
+    return original.valid() && copied.valid() && ::fstat(original.get(), &st) == 0 &&
+           sameFile(st, copy.source) && sameBytes(original.get(), copied.get());
+}
+
+constexpr char kTemporaryMark[] = ".vaskord-";
+
+// The process id a temporary's name carries, or 0 for any other name.
+pid_t temporaryOwner(const std::string& name) {
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (!name.starts_with('.') || mark == std::string::npos) {
+        return 0;
+    }
+    const std::string rest = name.substr(mark + std::strlen(kTemporaryMark));
+    const size_t dash = rest.find('-');
+    const auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() < 10 &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string::npos || !digits(rest.substr(0, dash)) ||
+        !digits(rest.substr(dash + 1))) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+
 // Never ends in ".mpg", so neither a listing nor a restore takes it for a song.
 std::string temporaryName(const std::string& name) {
     static unsigned counter = 0;
-    return '.' + name.substr(0, 180) + ".vaskord-" + std::to_string(::getpid()) + '-' +
+    return '.' + name.substr(0, 180) + kTemporaryMark + std::to_string(::getpid()) + '-' +
            std::to_string(++counter);
 }
 
@@ -335,7 +407,15 @@ int unlinkOriginal(const Copy& copy) {
     }
     // Rule 6: a write to the original during the copy would be lost with it.
     if (!unchanged(now, copy.source)) {
-        return ESTALE;
+        // Another of its names went meanwhile (a hard link moved before it):
+        // the ctime no longer tells whether it was written to, the bytes do,
+        // and no write may come between their comparison and the unlink.
+        struct stat after {};
+        if (!onlyLinksChanged(now, copy.source) || !sameContent(copy) ||
+            ::fstatat(copy.from.get(), copy.name.c_str(), &after, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(after, now) || !sameCtime(after, now)) {
+            return ESTALE;
+        }
     }
     return ::unlinkat(copy.from.get(), copy.name.c_str(), 0) == 0 ? 0 : errno;
 }
@@ -349,6 +429,41 @@ void dropCopy(Copy& copy) {
     }
     copy.named = false;
     copy.temp.clear();
+}
+
+void removeDeadTemporaries(int dir) {
+    const int listFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (list == nullptr) {
+        if (listFd >= 0) {
+            ::close(listFd);
+        }
+        return;
+    }
+    std::vector<std::string> dead;
+    while (const dirent* item = ::readdir(list)) {
+        const pid_t owner = temporaryOwner(item->d_name);
+        // Signal 0 only asks whether the process is there; EPERM: it is,
+        // but another user's.
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) {
+            dead.emplace_back(item->d_name);
+        }
+    }
+    ::closedir(list);
+    for (const std::string& name : dead) {
+        struct stat st {};
+        // Only what a copy of ours can be: a file or a link, never a folder.
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+            ::unlinkat(dir, name.c_str(), 0);
+        }
+    }
+}
+
+bool identicalFiles(int dirA, const std::string& nameA, int dirB, const std::string& nameB) {
+    const Fd a = openToRead(dirA, nameA);
+    const Fd b = openToRead(dirB, nameB);
+    return a.valid() && b.valid() && sameBytes(a.get(), b.get());
 }
 
 int syncFileSystems(const std::vector<int>& fds) {

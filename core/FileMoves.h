@@ -55,6 +55,13 @@ int nameCopy(Copy& copy);
 int unlinkOriginal(const Copy& copy);
 // Removes the copy under whichever name it has.
 void dropCopy(Copy& copy);
+// Removes from the folder `dir` the temporaries (rule 6) of runs that are
+// gone: a temporary's name carries the process id of the run that made it,
+// and one whose run is still alive (or whose id is taken again) stays.
+void removeDeadTemporaries(int dir);
+// Whether dirA/nameA and dirB/nameB are regular files of one size holding
+// the same bytes; opened without following a link or waiting on a FIFO.
+bool identicalFiles(int dirA, const std::string& nameA, int dirB, const std::string& nameB);
 // Renames `from` to `to` on one disk, never replacing anything (rule 5), in
 // the first way the disk has: RENAME_NOREPLACE; else a hard link, then the
 // old name's unlink; else the new name claimed empty with O_EXCL and renamed

@@ -30,12 +30,16 @@
 //     a temporary name, made durable (fsync, or one syncfs for a batch) and
 //     only then given its name. The original is unlinked after that, and only
 //     while it is still the file that was copied: same device, inode, size,
-//     mtime and ctime as when the copy began. A temporary name never ends in
+//     mtime and ctime as when the copy began. Where only its link count and
+//     ctime changed (another name of it went, a hard link moved before it),
+//     only while it holds the same bytes as its copy. A temporary name never ends in
 //     ".mpg" and is never taken for a song.
 // (7) The record comes first and whole. The record line or .trashinfo saying
 //     where a file went is durable before the file leaves its folder. A line
 //     is written whole or cut back to the last line end; a line of a move
-//     that then failed is marked undone. A reader skips a broken line and
+//     that then failed is marked undone. Runs sharing a keeping folder take
+//     turns at its record (a lock for the time of a write), so cutting back
+//     never cuts another run's line. A reader skips a broken line and
 //     says so.
 // (8) A restore trusts no record. It brings back only what a move of ours
 //     could have written: an absolute path of a ".mpg" name, without NUL or
@@ -57,7 +61,25 @@
 //     file whose last link went. The length of what was moved is counted
 //     apart, for the ways that move.
 // (11) Every refusal says why, in the operator's words.
-// (12) Each disk is taken as it is. What a disk lacks is learned once per disk
+// (12) A dead run's leftovers are cleared by the next run that comes there.
+//     A run killed at any step, or a machine that went down, leaves at most:
+//     - a temporary copy (".NAME.vaskord-PID-N") in a mirror folder of the
+//       keeping folder or, from a restore, beside the song: the next move or
+//       restore that comes into that folder removes it once no process PID
+//       is alive (one still alive, or a PID taken again, keeps it);
+//     - a record line without its line end: the reader skips it, saying so,
+//       and the next write ends it first (rule 7);
+//     - from a move across disks, the batch's record lines (written before
+//       any copy is named) and copies under their songs' names beside the
+//       originals; from a restore across disks, the song back at its place
+//       beside the kept file. The next restore, or the next move of that
+//       song, removes the kept one once both are proven regular files of one
+//       size and the same bytes; else it refuses, keeping both;
+//     - from the trash, an info file describing nothing, passed over.
+//     A run naming copies holds its turn at the record until their
+//     originals are gone, and a restore holds it for its whole run, so no
+//     run takes another's work in progress for leftovers.
+// (13) Each disk is taken as it is. What a disk lacks is learned once per disk
 //     (core/FileMoves.cpp) and the rule it would have served is kept another
 //     way: no RENAME_NOREPLACE, then a hard link (rule 5); no hard links
 //     either, then the claimed empty name (rule 5: a crash between claim and

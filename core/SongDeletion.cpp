@@ -3,6 +3,7 @@
 // a way of moving it aside, with the counts and the summaries of the pass.
 
 #include "core/SongDeletion.h"
+#include "base/FileNames.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -234,7 +235,7 @@ QString KeptSongFiles::text() const {
     for (const Group& group : m_groups) {
         lines << texts::kKeptReasonCount.arg(group.reason, QString::number(group.paths.size()));
         for (qsizetype i = 0; i < std::min(group.paths.size(), kPathsShown); ++i) {
-            lines << u"    "_s + group.paths[i];
+            lines << u"    "_s + readablePath(group.paths[i]);
         }
         if (group.paths.size() > kPathsShown) {
             lines << texts::kKeptMorePaths.arg(group.paths.size() - kPathsShown);

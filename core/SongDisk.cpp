@@ -7,13 +7,15 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/FileNames.h"
 #include "core/FileSizes.h"
 #include "core/SongFiles.h"
 #include "core/SongListing.h"
@@ -39,29 +41,37 @@ struct ListedFile {
 };
 
 // The orphans among the entries the finder kept: names whose stem meets no
-// song number's key (the claim findEvery made). A name that is no UTF-8 cannot be named to the
-// operator nor reached again through its text, so it is left alone.
+// song number's key (the claim findEvery made). Names are kept as the bytes
+// the folder holds, whatever their encoding.
 std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
     std::vector<OrphanFile> orphans;
     // A folder named twice (once through a link) shows its files twice; each
-    // is listed once, or setting it aside would fail the second time.
-    std::unordered_set<FileId, FileIdHash> seen;
+    // is listed once, or setting it aside would fail the second time. Two
+    // names of one file (hard links) are two entries: both are listed, as
+    // both must go before its space comes back.
+    std::vector<FileId> folderIds;
+    for (int folder = 0; folder < finder.folderCount(); ++folder) {
+        struct stat st {};
+        const int fd = finder.folderFd(folder);
+        folderIds.push_back(fd >= 0 && ::fstat(fd, &st) == 0 ? FileId::of(st) : FileId{});
+    }
+    std::set<std::tuple<dev_t, ino_t, QByteArray>> seen;
     for (const SongFolderEntry& entry : finder.folderEntries()) {
         if (*entry.claimed) {
-            continue;
-        }
-        const QString name = QFile::decodeName(entry.name);
-        if (QFile::encodeName(name) != entry.name) {
             continue;
         }
         // As the listing tests a song file: a link counts as its target, a
         // folder or a device of the name is no song file.
         struct stat st {};
         if (::fstatat(finder.folderFd(entry.folder), entry.name.constData(), &st, 0) != 0 ||
-            !S_ISREG(st.st_mode) || !seen.insert(FileId::of(st)).second) {
+            !S_ISREG(st.st_mode) ||
+            !seen.emplace(folderIds[std::size_t(entry.folder)].device,
+                          folderIds[std::size_t(entry.folder)].inode, entry.name)
+                 .second) {
             continue;
         }
-        orphans.push_back({finder.folderPath(entry.folder) + name, st.st_size});
+        orphans.push_back({finder.folderPath(entry.folder) + fileNameText(entry.name), st.st_size,
+                           FileId::of(st)});
     }
     return orphans;
 }
@@ -69,9 +79,11 @@ std::vector<OrphanFile> orphansAmong(const SongFileFinder& finder) {
 }  // namespace
 
 qint64 SongDiskLook::orphanBytes() const {
+    // A file under two names frees its bytes once.
     qint64 bytes = 0;
+    std::unordered_set<FileId, FileIdHash> counted;
     for (const OrphanFile& orphan : orphans) {
-        bytes += orphan.size;
+        bytes += counted.insert(orphan.id).second ? orphan.size : 0;
     }
     return bytes;
 }
@@ -94,12 +106,16 @@ const std::vector<int>& surveyThresholds() {
 }
 
 SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
-                              const std::vector<int>& thresholds) {
+                              const std::vector<int>& thresholds, bool withCopies) {
     finder.readWholeFolders();
     SongDiskLook look;
     std::unordered_map<FileId, ListedFile, FileIdHash> listed;
     std::unordered_set<FileId, FileIdHash> copiesSeen;
     std::vector<qint64> songsBelow(thresholds.size(), 0);
+    // Only the thresholds count bytes, and only of songs below the highest:
+    // any other song file the listing names is not looked at.
+    const double highest =
+        thresholds.empty() ? 0 : *std::max_element(thresholds.begin(), thresholds.end());
     const QString codeColumn = u"S_Code"_s;
     const QString countColumn = u"S_COUNT"_s;
     QString code;
@@ -113,19 +129,28 @@ SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
         for (std::size_t i = 0; counted && i < thresholds.size(); ++i) {
             songsBelow[i] += requests < thresholds[i] ? 1 : 0;
         }
-        const std::vector<FoundSongFile> every = finder.findEvery(code);
+        const FileFacts facts =
+            counted && requests < highest ? FileFacts::SizeAndId : FileFacts::Presence;
+        std::vector<FoundSongFile> every = finder.findEvery(code, facts);
+        // A copy is told from the used file itself by device and inode: its
+        // files are looked at only when a song has them in several folders.
+        if (withCopies && every.size() > 1 && facts == FileFacts::Presence) {
+            every = finder.findEvery(code, FileFacts::SizeAndId);
+        }
         if (every.empty()) {
             ++look.missing;
             continue;
         }
         const FoundSongFile& used = every.front();
-        ListedFile& file = listed.try_emplace(used.id, ListedFile{used.size}).first->second;
-        if (counted) {
-            file.fewestRequests = std::min(file.fewestRequests, requests);
+        if (facts == FileFacts::SizeAndId) {
+            ListedFile& file = listed.try_emplace(used.id, ListedFile{used.size}).first->second;
+            if (counted) {
+                file.fewestRequests = std::min(file.fewestRequests, requests);
+            }
         }
         // A later folder that is the first one under another path (a link, a
         // bind mount) holds the used file itself, which is no copy.
-        for (std::size_t i = 1; i < every.size(); ++i) {
+        for (std::size_t i = 1; withCopies && i < every.size(); ++i) {
             if (every[i].id != used.id && copiesSeen.insert(every[i].id).second) {
                 look.copies.push_back({code, finder.songFilePathIn(every[i].folder, code),
                                        finder.songFilePathIn(used.folder, code), every[i].size,
@@ -172,7 +197,7 @@ qint64 listMissingSongs(CandidateRows& rows, SongFileFinder& finder,
     QString code;
     for (; !rows.atEnd(); rows.next()) {
         rows.readFieldText(codeColumn, code);
-        if (finder.find(code).isEmpty()) {
+        if (finder.findEvery(code, FileFacts::Presence).empty()) {
             ++missing;
             missingRow();
         }

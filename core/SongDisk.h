@@ -14,8 +14,9 @@ class SongFileFinder;
 
 // A file in a song folder that belongs to no song of the library.
 struct OrphanFile {
-    QString path;
+    QString path;  // its bytes as base/FileNames.h carries them
     qint64 size = 0;
+    FileId id;
 };
 
 // A song's file in a later folder than the one find uses: never played.
@@ -65,8 +66,11 @@ const std::vector<int>& surveyThresholds();
 // - a song's extra copies are its files (as find matches them) in the
 //   folders after the first holding one, that are other files than that one;
 // - a threshold's files are the distinct files of songs below it.
+// A song file is looked at (stat) only for what is asked: its size below the
+// highest threshold, and its identity where `withCopies` and the song has
+// files in several folders; else the folder listing says it is there.
 SongDiskLook lookOverSongDisk(CandidateRows& rows, SongFileFinder& finder,
-                              const std::vector<int>& thresholds);
+                              const std::vector<int>& thresholds, bool withCopies = true);
 
 // Hands every row without a song file to `missingRow`, in the rows' order.
 // Returns their number.

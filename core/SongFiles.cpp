@@ -4,6 +4,7 @@
 
 #include "core/SongFiles.h"
 
+#include "base/FileNames.h"
 #include "core/SongFolderHandles.h"
 
 #include <dirent.h>
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -38,7 +38,7 @@ QString songFilePath(const QString& folder, const QString& songCode) {
 }
 
 QByteArray songFileName(const QString& songCode) {
-    return QFile::encodeName(songCode + kSongSuffixText);
+    return fileNameBytes(songCode + kSongSuffixText);
 }
 
 // The test follows symbolic links, so a link to a song file counts as the
@@ -115,10 +115,19 @@ struct SongFileFinder::Impl {
         Read,    // its song names are in songsByKey
         Absent,  // the folder does not exist or is no folder: it holds no file
     };
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const {
+            return std::hash<std::string_view>{}(name);
+        }
+    };
     struct Folder {
         QString path;
         int fd = -1;  // owned by handles
         Listing listing = Listing::Unread;
+        // Once read: each name ending in ".mpg" in any letter case, exactly
+        // as the folder holds it, with the type the listing gave (d_type).
+        std::unordered_map<std::string, unsigned char, NameHash, std::equal_to<>> songNames;
     };
 
     SongFolderHandles handles;
@@ -162,6 +171,24 @@ struct SongFileFinder::Impl {
         return true;
     }
 
+    // testFile, answered from the listing where that is enough: a regular
+    // file of the exact name is there; a folder, a FIFO or a device of the
+    // name is no song file. A link counts as its target and an unknown type
+    // is unknown, so both are looked at; so is a name the listing holds in
+    // another letter case only, which a file system without case may match.
+    bool holdsFile(const Folder& folder, const QByteArray& name, FileFacts facts) {
+        if (facts == FileFacts::Presence && folder.listing == Listing::Read) {
+            const auto listed =
+                folder.songNames.find(std::string_view(name.constData(), name.size()));
+            if (listed != folder.songNames.end() && listed->second != DT_LNK &&
+                listed->second != DT_UNKNOWN) {
+                foundStat = {};
+                return listed->second == DT_REG;
+            }
+        }
+        return testFile(folder, name);
+    }
+
     void readFolder(int index) {
         Folder& folder = folders[index];
         // A folder that could not be opened holds no file the pass could reach.
@@ -182,6 +209,7 @@ struct SongFileFinder::Impl {
             return;
         }
         QStringList stems;
+        decltype(Folder::songNames) songNames;
         std::vector<SongFolderEntry> kept;
         std::vector<qsizetype> keptStem;  // the index in stems of each kept entry
         bool complete = true;
@@ -195,9 +223,10 @@ struct SongFileFinder::Impl {
             }
             // Keys are made from the name as the file system holds it, so a name
             // that is no valid UTF-8 only ever meets a code that encodes to it.
-            QString key = nameKey(QFile::decodeName(entry->d_name));
+            QString key = nameKey(fileNameText(entry->d_name));
             if (key.endsWith(kSongSuffixText)) {
                 key.chop(kSongSuffixText.size());
+                songNames.emplace(entry->d_name, entry->d_type);
                 if (keepEntries && isSongFileName(entry->d_name)) {
                     kept.push_back({index, QByteArray(entry->d_name), nullptr});
                     keptStem.push_back(stems.size());
@@ -225,6 +254,7 @@ struct SongFileFinder::Impl {
             kept[i].claimed = claimedByStem[std::size_t(keptStem[i])];
         }
         folder.listing = Listing::Read;
+        folder.songNames = std::move(songNames);
         // In name order, so two looks at one disk list it alike.
         std::sort(kept.begin(), kept.end(), [](const SongFolderEntry& a, const SongFolderEntry& b) {
             return a.name < b.name;
@@ -287,12 +317,15 @@ struct SongFileFinder::Impl {
         return keyBuffer;
     }
 
-    FoundSongFile foundIn(int folder) const {
+    FoundSongFile foundIn(int folder, FileFacts facts) const {
+        if (facts == FileFacts::Presence) {
+            return {folder, -1, FileId{}};
+        }
         return {folder, foundStat.st_size, FileId::of(foundStat)};
     }
 
     // findInListings for every folder: the same tests, none skipped after a hit.
-    std::vector<FoundSongFile> findEveryInListings(const QString& songCode) {
+    std::vector<FoundSongFile> findEveryInListings(const QString& songCode, FileFacts facts) {
         std::vector<FoundSongFile> every;
         const std::u16string_view key = keyOf(songCode);
         if (!anyUnread && !mayBeListed(key)) {
@@ -317,8 +350,8 @@ struct SongFileFinder::Impl {
                      listed->second.folders.end())) {
                 continue;
             }
-            if (testFile(folder, name)) {
-                every.push_back(foundIn(i));
+            if (holdsFile(folder, name, facts)) {
+                every.push_back(foundIn(i, facts));
             }
         }
         return every;
@@ -361,7 +394,7 @@ SongFileFinder::SongFileFinder(QStringList songFolders) : m_impl(new Impl) {
     // follows all work in the folders as they were at this moment.
     for (QString& folder : songFolders) {
         const int fd = m_impl->handles.open(folder);
-        m_impl->folders.push_back({std::move(folder), fd, Impl::Listing::Unread});
+        m_impl->folders.push_back({std::move(folder), fd, Impl::Listing::Unread, {}});
     }
 }
 
@@ -392,7 +425,7 @@ void SongFileFinder::readWholeFolders() {
     m_impl->readFolders();
 }
 
-std::vector<FoundSongFile> SongFileFinder::findEvery(const QString& songCode) {
+std::vector<FoundSongFile> SongFileFinder::findEvery(const QString& songCode, FileFacts facts) {
     m_impl->foundSize = -1;
     if (!isSafeSongCode(songCode)) {
         return {};
@@ -400,7 +433,7 @@ std::vector<FoundSongFile> SongFileFinder::findEvery(const QString& songCode) {
     if (!m_impl->foldersRead) {
         m_impl->readFolders();
     }
-    return m_impl->findEveryInListings(songCode);
+    return m_impl->findEveryInListings(songCode, facts);
 }
 
 const std::vector<SongFolderEntry>& SongFileFinder::folderEntries() const {

@@ -33,9 +33,17 @@ QString FindSongFile(const QStringList& songFolders, const QString& songCode);
 
 // A song's file as the finder confirmed it.
 struct FoundSongFile {
-    int folder = -1;  // index of the song folder, in search order
-    qint64 size = -1;
-    FileId id;
+    int folder = -1;   // index of the song folder, in search order
+    qint64 size = -1;  // -1 when only its presence was asked for
+    FileId id;         // zero when only its presence was asked for
+};
+
+// What a lookup must learn of a song's file. On a share where each look at
+// a file costs a round trip, the folder listing (which names each entry's
+// type) answers "is it there" alone; size and identity take a look at it.
+enum class FileFacts {
+    Presence,
+    SizeAndId,
 };
 
 // An entry of a song folder whose name ends in ".mpg" in any letter case.
@@ -75,8 +83,11 @@ public:
     // cannot be read (search right only) is still searched per song.
     void readWholeFolders();
     // find() asked of every folder instead of the first: each folder that
-    // holds the song's file, in search order.
-    std::vector<FoundSongFile> findEvery(const QString& songCode);
+    // holds the song's file, in search order. With FileFacts::Presence a
+    // regular file the listing names exactly is taken as it stands; a link,
+    // an entry of unknown type or a name in another letter case is looked at.
+    std::vector<FoundSongFile> findEvery(const QString& songCode,
+                                         FileFacts facts = FileFacts::SizeAndId);
     // The entries readWholeFolders() kept, folder by folder.
     const std::vector<SongFolderEntry>& folderEntries() const;
     int folderCount() const;
@@ -88,6 +99,7 @@ public:
     bool folderWhollyRead(int folder) const;
 
     // File-system calls made so far (stat, directory reads), for benchmarks.
+    // A look at a file takes one; a listing one per entry read, plus two.
     std::uint64_t fileSystemCalls() const;
 
 private:

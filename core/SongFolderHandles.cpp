@@ -6,9 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
 
+#include "base/FileNames.h"
 #include "base/Files.h"
 #include "base/SystemErrors.h"
 #include "core/Texts.h"
@@ -18,13 +18,14 @@ using namespace Qt::StringLiterals;
 namespace vaskord {
 
 int SongFolderHandles::open(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = fileNameBytes(folder);
     const auto found = m_folders.find(path);
     if (found != m_folders.end()) {
         return found->second.fd.get();
     }
     Handle handle;
-    // A NUL would cut the path short in the system call and name another folder.
+    // A NUL would cut the path short in the system call and name another
+    // folder; text that spells no bytes (empty) names none.
     if (path.isEmpty() || path.contains('\0')) {
         handle.error = ENOENT;
     } else {
@@ -35,21 +36,21 @@ int SongFolderHandles::open(const QString& folder) {
 }
 
 int SongFolderHandles::openError(const QString& folder) const {
-    const auto found = m_folders.find(QFile::encodeName(folder));
+    const auto found = m_folders.find(fileNameBytes(folder));
     return found == m_folders.end() ? 0 : found->second.error;
 }
 
 std::optional<SongFilePlace> songFilePlace(const QString& path) {
-    // A broken UTF-16 character would be encoded as another one: the name
-    // deleted would not be the name shown.
-    if (!path.isValidUtf16()) {
+    // A broken UTF-16 character (other than a byte carried from the disk)
+    // spells no name: the name deleted would not be the name listed.
+    if (!isFileNameText(path)) {
         return std::nullopt;
     }
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0 || slash == path.size() - 1) {
         return std::nullopt;
     }
-    SongFilePlace place{path.left(slash + 1), QFile::encodeName(path.mid(slash + 1))};
+    SongFilePlace place{path.left(slash + 1), fileNameBytes(path.mid(slash + 1))};
     if (place.name == "." || place.name == ".." || place.name.contains('\0')) {
         return std::nullopt;
     }

@@ -3,11 +3,15 @@
 
 #include "core/SongFolders.h"
 
+#include <dirent.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "base/FileNames.h"
 #include "base/PathChecks.h"
 #include "core/Texts.h"
 
@@ -50,12 +54,44 @@ QString songFolderProblem(const QString& folder) {
         return texts::kSongFolderHasControlCharacters.arg(visiblePath(folder));
     }
     if (!folder.startsWith(u'/')) {
-        return texts::kSongFolderNotAbsolute.arg(folder);
+        return texts::kSongFolderNotAbsolute.arg(visiblePath(folder));
     }
     if (holdsUndecodedBytes(folder)) {
         return undecodedPathText(folder);
     }
     return {};
+}
+
+QString chosenFolderBytes(const QString& chosen) {
+    if (!chosen.startsWith(u'/') || !holdsUndecodedBytes(chosen)) {
+        return chosen;
+    }
+    QString found = u"/"_s;
+    for (const QString& part : chosen.split(u'/', Qt::SkipEmptyParts)) {
+        if (!holdsUndecodedBytes(part)) {
+            found += part + u'/';
+            continue;
+        }
+        DIR* dir = ::opendir(fileNameBytes(found).constData());
+        if (dir == nullptr) {
+            return chosen;
+        }
+        QStringList matches;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (QFile::decodeName(entry->d_name) == part) {
+                matches << fileNameText(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+        if (matches.size() != 1) {
+            return chosen;
+        }
+        found += matches.constFirst() + u'/';
+    }
+    if (!chosen.endsWith(u'/')) {
+        found.chop(1);
+    }
+    return found;
 }
 
 QString songFolderBrowseStart(const QString& libraryPath) {

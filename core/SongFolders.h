@@ -23,9 +23,18 @@ QStringList addSongFolder(const QStringList& memoLines, const QString& folder);
 // A control character (a line break above all) is refused: in the memo it
 // would split one folder into two lines. A relative song folder is refused:
 // it would be searched, and emptied, under whatever the working folder is.
-// A name that is no UTF-8 reached us with its bytes replaced and would name
-// another file, so it is refused with the command that renames it.
+// A name whose bytes are no UTF-8 is taken as those bytes (base/FileNames.h);
+// one that reached us with its bytes replaced by U+FFFD would name another
+// file, so it is refused with the command that renames it.
 QString songFolderProblem(const QString& folder);
+
+// The folder a chooser meant when it gave `chosen`: the toolkit's chooser
+// shows a name that is no UTF-8 with U+FFFD in place of its bytes, which
+// names another folder. Each such part of the path is matched against the
+// names its parent folder holds, decoded the same way; where exactly one
+// matches, its bytes are taken (base/FileNames.h). Unchanged when nothing
+// needs matching or the match is not one folder.
+QString chosenFolderBytes(const QString& chosen);
 
 // Where the folder chooser starts: the folder of the library in use, as song
 // folders usually lie near it; else the desktop folder, or home where there is none.

@@ -5,10 +5,10 @@
 #include "core/SongMove.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "core/DiskTypes.h"
 #include "core/Texts.h"
 
@@ -71,6 +72,38 @@ std::string joined(const std::vector<std::string>& names, const std::string& las
 [[noreturn]] void fail(const QString& text) {
     throw std::runtime_error(text.toStdString());
 }
+
+// Two runs on one keeping folder take turns at the record: while one holds
+// this, no other appends, so the size it saw before its write is the one to
+// cut back to, never cutting another run's line (rule 7).
+// A run holds its turn through whole steps too (naming copies up to their
+// originals' unlink; a restore), so `held` counts the turns one run nests.
+class RecordTurn final {
+public:
+    RecordTurn(int fd, int* held) : m_fd(fd), m_held(held) {
+        if ((*m_held)++ > 0) {
+            m_fd = -1;
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_fd = -1;  // a file system without locks: as before them
+                return;
+            }
+        }
+    }
+    ~RecordTurn() {
+        if (--*m_held == 0 && m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+        }
+    }
+    RecordTurn(const RecordTurn&) = delete;
+    RecordTurn& operator=(const RecordTurn&) = delete;
+
+private:
+    int m_fd;
+    int* m_held;
+};
 
 std::string nowText() {
     const QDateTime now = QDateTime::currentDateTime();
@@ -286,10 +319,20 @@ std::vector<RecordLine> readRecord(int folder, const QString& destination,
     return lines;
 }
 
-RestoredSong restoreOne(int folder, const QString& destination, const RecordLine& line) {
+// Rule 12: the temporaries dead runs left in a folder go when a run first
+// comes there.
+void sweepOnce(std::set<std::pair<dev_t, ino_t>>& swept, int folder) {
+    struct stat st {};
+    if (folder >= 0 && ::fstat(folder, &st) == 0 && swept.insert({st.st_dev, st.st_ino}).second) {
+        files::removeDeadTemporaries(folder);
+    }
+}
+
+RestoredSong restoreOne(int folder, const QString& destination, const RecordLine& line,
+                        std::set<std::pair<dev_t, ino_t>>& swept) {
     RestoredSong song;
     song.original = line.original;
-    song.keptAt = QFile::encodeName(destination).toStdString() + '/' + line.relative;
+    song.keptAt = fileNameBytes(destination).toStdString() + '/' + line.relative;
     // Rule 8: only the path a move of ours gives a file is a place to take
     // it from, and only an absolute song path a place to put it.
     if (QString refusal = rules::originalPathRefusal(line.original); !refusal.isEmpty()) {
@@ -313,6 +356,8 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
     const files::Fd back = rules::openParentNoLinks(line.original);
     const int backError = errno;
     struct stat originalStat {};
+    sweepOnce(swept, keptFolder.get());
+    sweepOnce(swept, back.get());
     const bool originalThere = back.valid() && ::fstatat(back.get(), originalName.c_str(),
                                                          &originalStat, AT_SYMLINK_NOFOLLOW) == 0;
 
@@ -359,6 +404,15 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         return song;
     }
     if (originalThere) {
+        // Rule 12: a move or restore killed between naming a copy and taking
+        // the file it copied left the same song twice; the kept one goes once
+        // both are proven the same bytes.
+        if (files::identicalFiles(keptFolder.get(), keptName, back.get(), originalName) &&
+            ::unlinkat(keptFolder.get(), keptName.c_str(), 0) == 0) {
+            song.result = RestoredSong::Result::AlreadyInPlace;
+            song.reason = texts::kLeftoverCopyRemoved;
+            return song;
+        }
         song.reason = texts::kSameNameInPlace;
         return song;
     }
@@ -374,7 +428,7 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
 }  // namespace
 
 SongMover::SongMover(const QString& destination) : m_destination(destination) {
-    m_folder = files::openFolder(QFile::encodeName(destination).toStdString());
+    m_folder = files::openFolder(fileNameBytes(destination).toStdString());
     if (!m_folder.valid()) {
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error));
@@ -395,16 +449,7 @@ SongMover::SongMover(const QString& destination) : m_destination(destination) {
     if (!S_ISREG(st.st_mode)) {
         fail(texts::kMoveRecordUnwritable.arg(path, texts::kMoveRecordNotAFile));
     }
-    if (st.st_size == 0) {
-        record(texts::kMoveRecordHeader, true);
-        return;
-    }
-    // Rule 7: a line cut short by a crash ends here, so the next line is not
-    // glued to it; the reader then skips it alone.
-    char last = '\n';
-    if (::pread(m_record.get(), &last, 1, st.st_size - 1) == 1 && last != '\n') {
-        record("\n", true);
-    }
+    record({}, true);
 }
 
 SongMover::~SongMover() {
@@ -420,12 +465,28 @@ void SongMover::record(const std::string& lines, bool sync) {
         fail(texts::kMoveRecordUnwritable.arg(m_destination + u'/' + QLatin1String(kMoveRecordName),
                                               systemErrorText(error)));
     };
+    const RecordTurn turn(m_record.get(), &m_turns);
     struct stat before {};
     if (::fstat(m_record.get(), &before) != 0) {
         const int error = errno;
         failRecordWrite(error);
     }
-    if (!files::writeAll(m_record.get(), lines.data(), lines.size())) {
+    std::string text;
+    if (before.st_size == 0) {
+        text = texts::kMoveRecordHeader;
+    } else {
+        // Rule 7: a line cut short by a crash ends here, so the next line is
+        // not glued to it; the reader then skips it alone.
+        char last = '\n';
+        if (::pread(m_record.get(), &last, 1, before.st_size - 1) == 1 && last != '\n') {
+            text = "\n";
+        }
+    }
+    text += lines;
+    if (text.empty()) {
+        return;
+    }
+    if (!files::writeAll(m_record.get(), text.data(), text.size())) {
         const int error = errno;
         // Rule 7: a line is whole or not there; the record ended with a line
         // end before this write.
@@ -436,6 +497,11 @@ void SongMover::record(const std::string& lines, bool sync) {
     }
     if (sync && ::fsync(m_record.get()) != 0) {
         const int error = errno;
+        // Rule 7: a line that may not be on disk vouches for no move; the
+        // move it was for is refused.
+        if (::ftruncate(m_record.get(), before.st_size) != 0) {
+            // The line stays; its restore finds the file in place and says so.
+        }
         failRecordWrite(error);
     }
 }
@@ -451,8 +517,20 @@ void SongMover::recordUndone(const std::string& original, const std::string& rel
 }
 
 QString SongMover::clashText(const std::string& relative) const {
-    return texts::kKeepingFolderHasSameName.arg(
-        m_destination + u'/' + QFile::decodeName(QByteArray::fromStdString(relative)));
+    return texts::kKeepingFolderHasSameName.arg(m_destination + u'/' +
+                                                fileNameText(QByteArray::fromStdString(relative)));
+}
+
+void SongMover::sweep(int folder) {
+    sweepOnce(m_swept, folder);
+}
+
+bool SongMover::clearLeftover(int into, int folderFd, const std::string& name) {
+    // Rule 12: a live run naming copies holds its turn until their originals
+    // are gone, so a copy seen now beside its original is a dead run's.
+    const RecordTurn turn(m_record.get(), &m_turns);
+    return files::identicalFiles(into, name, folderFd, name) &&
+           ::unlinkat(into, name.c_str(), 0) == 0;
 }
 
 Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const struct stat& st,
@@ -471,7 +549,7 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
             disks::errorText(error, m_folder.get(), disks::Side::KeepingFolder)));
     }
     const std::string relative = joined(mirror, name);
-    // Rule 12: an empty file under the song's name is a claim a dead run left.
+    // Rule 13: an empty file under the song's name is a claim a dead run left.
     if (st.st_size > 0) {
         files::dropDeadClaim(into.get(), name);
     }
@@ -481,17 +559,20 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     if (::fstat(into.get(), &intoStat) != 0) {
         return refuse(systemErrorText(errno));
     }
+    sweep(into.get());
+    // Rule 5: a clash is known before a byte is copied; rule 12: unless it
+    // is a whole copy a dead run left beside this very song.
+    struct stat there {};
+    if (::fstatat(into.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !clearLeftover(into.get(), folderFd, name)) {
+        return refuse(clashText(relative));
+    }
     if (intoStat.st_dev != st.st_dev) {
         // FAT ends a file at 4 GiB: such a song is refused before a byte is
         // copied, not when the copy reaches the limit.
         if (S_ISREG(st.st_mode) && st.st_size >= disks::kFatLargestFile + 1 &&
             disks::typeOf(into.get()) == u"FAT"_s) {
             return refuse(texts::kKeepingDiskFileTooLarge.arg(u"FAT"_s, u"4 GiB"_s));
-        }
-        // Rule 5: a clash is known before a byte is copied.
-        struct stat there {};
-        if (::fstatat(into.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
-            return refuse(clashText(relative));
         }
         Pending pending{{}, relative, original};
         if (const int error =
@@ -568,25 +649,38 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
         return refuseAll(systemErrorText(error));
     }
     std::string lines;
-    for (size_t i = 0; i < batch.size(); ++i) {
-        files::Copy& copy = batch[i].copy;
-        if (const int error = files::nameCopy(copy); error != 0) {
-            settled[i] = {Disposal::Refused,
-                          error == EEXIST
-                              ? clashText(batch[i].relative)
-                              : disks::errorText(error, copy.to.get(), disks::Side::KeepingFolder)};
-            continue;
+    for (Pending& pending : batch) {
+        // The copy is durable: what its disk holds of it is what the line says
+        // (rule 8); naming keeps it so (files::nameCopy).
+        struct stat kept = pending.copy.source;
+        if (files::storedStat(pending.copy.to.get(), pending.copy.temp, &kept) != 0) {
+            const int error = errno;
+            return refuseAll(
+                disks::errorText(error, pending.copy.to.get(), disks::Side::KeepingFolder));
         }
-        lines += recordLine(batch[i].original, batch[i].relative, copy.kept, copy.source.st_mtim);
+        lines += recordLine(pending.original, pending.relative, kept, pending.copy.source.st_mtim);
     }
-    // Rule 7: the names and their record lines reach the disk together,
-    // before any original goes.
-    folders.push_back(m_record.get());
+    // Held up to the last original's unlink: another run that finds a named
+    // copy beside its original finds it only once this run is done or dead
+    // (rule 12).
+    const RecordTurn turn(m_record.get(), &m_turns);
+    // Rule 7: the lines are on disk before any copy takes its song's name,
+    // so a run killed from here on leaves no named copy without its line.
     try {
-        record(lines, false);
+        record(lines, true);
     } catch (const std::exception& error) {
         return refuseAll(QString::fromUtf8(error.what()));
     }
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (const int error = files::nameCopy(batch[i].copy); error != 0) {
+            settled[i] = {Disposal::Refused, error == EEXIST
+                                                 ? clashText(batch[i].relative)
+                                                 : disks::errorText(error, batch[i].copy.to.get(),
+                                                                    disks::Side::KeepingFolder)};
+            recordUndone(batch[i].original, batch[i].relative);
+        }
+    }
+    // Rule 6: the names are on disk before any original goes.
     if (const int error = files::syncFileSystems(folders); error != 0) {
         for (size_t i = 0; i < batch.size(); ++i) {
             if (batch[i].copy.named) {
@@ -614,7 +708,7 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
 }
 
 RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport& report) {
-    const files::Fd folder = files::openFolder(QFile::encodeName(destination).toStdString());
+    const files::Fd folder = files::openFolder(fileNameBytes(destination).toStdString());
     if (!folder.valid()) {
         const int error = errno;
         fail(texts::keepingFolderUnopenable(destination, error, true));
@@ -624,11 +718,22 @@ RestoreCounts restoreMovedSongs(const QString& destination, const RestoreReport&
         counts.add(song);
         report(song);
     };
+    // Rule 12: one run at a time brings files back or clears leftovers; a
+    // move naming copies holds its turn until their originals are gone.
+    const files::Fd turnFd(
+        ::openat(folder.get(), kMoveRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    int held = 0;
+    std::optional<RecordTurn> turn;
+    struct stat turnStat {};
+    if (turnFd.valid() && ::fstat(turnFd.get(), &turnStat) == 0 && S_ISREG(turnStat.st_mode)) {
+        turn.emplace(turnFd.get(), &held);
+    }
     const std::vector<RecordLine> lines = readRecord(folder.get(), destination, count);
+    std::set<std::pair<dev_t, ino_t>> swept;
     // Latest first: a song moved, restored and moved again comes back from
     // its last place, and the earlier line then finds it in place.
     for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-        count(restoreOne(folder.get(), destination, *line));
+        count(restoreOne(folder.get(), destination, *line, swept));
     }
     return counts;
 }

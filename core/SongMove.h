@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <set>
+#include <utility>
 
 #include "core/FileMoves.h"
 #include "core/SongDisposal.h"
@@ -51,12 +53,16 @@ private:
     void record(const std::string& lines, bool sync);
     void recordUndone(const std::string& original, const std::string& relative);
     QString clashText(const std::string& relative) const;
+    bool clearLeftover(int into, int folderFd, const std::string& name);
+    void sweep(int folder);
 
     QString m_destination;
     files::Fd m_folder;
     files::Fd m_record;
     std::vector<Pending> m_pending;
     qint64 m_pendingBytes = 0;
+    int m_turns = 0;                            // turns at the record held, nested
+    std::set<std::pair<dev_t, ino_t>> m_swept;  // folders rid of dead runs' temporaries
 };
 
 // Puts every file the record in `destination` lists back where it was, the

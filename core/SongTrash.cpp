@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -22,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "core/DiskTypes.h"
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
@@ -211,10 +211,10 @@ QString notTrashedText(int folderFd, const std::string& folder, const TrashFolde
             return ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
         };
         if (!writable(folderFd) || writable(trash.files.get())) {
-            return texts::kSongFolderForbidsTaking.arg(QFile::decodeName(folder.c_str()));
+            return texts::kSongFolderForbidsTaking.arg(fileNameText(folder.c_str()));
         }
     }
-    return texts::kNotTrashed.arg(QFile::decodeName(trash.path.c_str()), systemErrorText(error));
+    return texts::kNotTrashed.arg(fileNameText(trash.path.c_str()), systemErrorText(error));
 }
 
 }  // namespace
@@ -238,18 +238,18 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
         return refuse(m_noHome);
     }
     if (!homeTrashDevice(home, &homeDevice)) {
-        return refuse(texts::kHomeMissing.arg(QFile::decodeName(m_homeBase.c_str())));
+        return refuse(texts::kHomeMissing.arg(fileNameText(m_homeBase.c_str())));
     }
     if (homeDevice == st.st_dev) {
         if (const int error = makeHomeTrash(home); error != 0) {
-            return refuse(texts::kTrashUnmade.arg(QFile::decodeName(m_homeTrash.c_str()),
-                                                  systemErrorText(error)));
+            return refuse(
+                texts::kTrashUnmade.arg(fileNameText(m_homeTrash.c_str()), systemErrorText(error)));
         }
         const files::Fd homeFd = files::openFolder(m_homeTrash);
         struct stat homeStat {};
         if (!homeFd.valid() || ::fstat(homeFd.get(), &homeStat) != 0 ||
             homeStat.st_dev != st.st_dev || !openParts(trash, homeFd.get(), true)) {
-            return refuse(texts::kTrashUnusable.arg(QFile::decodeName(m_homeTrash.c_str())));
+            return refuse(texts::kTrashUnusable.arg(fileNameText(m_homeTrash.c_str())));
         }
         trash.path = m_homeTrash;
         recorded = canonical;
@@ -263,7 +263,7 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
             trash.path = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(::getuid());
         }
         if (!trashFd.valid() || !openParts(trash, trashFd.get(), true)) {
-            return refuse(texts::kFileSystemTrashUnusable.arg(QFile::decodeName(top.c_str())));
+            return refuse(texts::kFileSystemTrashUnusable.arg(fileNameText(top.c_str())));
         }
         // Within $topdir the path is relative, so the trash stays right
         // wherever the file system is mounted next time.
@@ -494,7 +494,7 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes,
         if (listError != 0) {
             throw std::runtime_error(
                 texts::kTrashUnreadable
-                    .arg(QFile::decodeName(QByteArray::fromStdString(trashes[t].path)),
+                    .arg(fileNameText(QByteArray::fromStdString(trashes[t].path)),
                          systemErrorText(listError))
                     .toStdString());
         }
@@ -507,7 +507,7 @@ std::vector<TrashEntry> songEntries(const std::vector<TrashFolder>& trashes,
 // file itself is in the trash).
 std::pair<std::string, std::string> asRecorded(const QString& path) {
     const std::string absolute =
-        QFile::encodeName(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
+        fileNameBytes(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + u'/' + path)
             .toStdString();
     const auto [folder, name] = files::splitPath(absolute);
     char resolved[PATH_MAX];
@@ -573,7 +573,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
     std::vector<std::string> scope;   // folders as info files hold paths
     std::vector<std::string> places;  // where the trashes are looked for
     for (const QString& folder : folders) {
-        const std::string real = existingRealPath(QFile::encodeName(folder).toStdString());
+        const std::string real = existingRealPath(fileNameBytes(folder).toStdString());
         if (!real.empty()) {
             scope.push_back(real == "/" ? real : real + '/');
             places.push_back(real);
@@ -607,7 +607,7 @@ RestoreCounts restoreTrashedSongs(const QStringList& folders, const QStringList&
         RestoredSong broken;
         broken.brokenRecord = true;
         broken.reason =
-            texts::kTrashInfoTooLarge.arg(QFile::decodeName(QByteArray::fromStdString(info)));
+            texts::kTrashInfoTooLarge.arg(fileNameText(QByteArray::fromStdString(info)));
         count(broken);
     }
     std::set<size_t> done;

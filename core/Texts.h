@@ -139,6 +139,8 @@ inline const QString kKeptKindDiffers =
 inline const QString kOriginalFolderGone = QStringLiteral("原文件夹已不存在；请先建立它，再恢复");
 inline const QString kOriginalPathHasLinks =
     QStringLiteral("原路径中有链接或不是文件夹的部分，不予恢复");
+inline const QString kLeftoverCopyRemoved =
+    QStringLiteral("文件已在原处；保存文件夹中与它完全相同的副本（中断的移动或恢复所留）已删除");
 inline const QString kSameNameInPlace = QStringLiteral("原处已有同名文件，未覆盖");
 // In the deletion summary's form, as the restore's counts follow a run's.
 inline const QString kRestoreSummary =
@@ -193,6 +195,8 @@ inline const QString kCliNoCommand = QStringLiteral("缺少命令：应为 %1 �
 inline const QString kCliUnknownCommand = QStringLiteral("未知的命令 %1：应为 %2 之一。");
 inline const QString kCliCommandSeparator = QStringLiteral("、");
 inline const QString kCliUnknownOption = QStringLiteral("未知的选项：%1");
+inline const QString kCliUnknownNameEncoding = QStringLiteral(
+    "不认识的文件名编码：%1；请给出 'iconv -l' 列出的编码名，如 'GBK'、'GB18030'、'BIG5'。");
 inline const QString kCliMissingValue = QStringLiteral("选项 %1 缺少取值。");
 inline const QString kCliValueOnSwitch = QStringLiteral("选项 %1 不带取值。");
 // %1: the toolkit's own words for a command line it cannot read.
@@ -203,6 +207,14 @@ inline const QString kCliNoLibrary =
     QStringLiteral("缺少歌库文件：在 %1 后给出歌库文件（.mdb）的路径。");
 inline const QString kCliNoSql =
     QStringLiteral("缺少 SQL 语句：在歌库文件后给出一条 SELECT 语句。");
+// %1: the value given.
+inline const QString kCliBadLikeMode =
+    QStringLiteral("通配符模式（--like-mode）只能是 89 或 92：%1");
+// %1: the pattern as written; %2: the mode it was read in; %3: the other mode;
+// %4: the other mode's wildcards.
+inline const QString kCliLikeOtherMode = QStringLiteral(
+    "提示：LIKE 模式 '%1' 没有匹配任何值。它按 ANSI-%2 读取，其中的 %4 是 ANSI-%3 的通配符；"
+    "若要按 ANSI-%3 读取，请加上 --like-mode %3。");
 inline const QString kCliNoSongFolder =
     QStringLiteral("缺少歌曲文件夹：用 --folder 给出，可给出多次。");
 inline const QString kCliEmptySongFolder = QStringLiteral("歌曲文件夹（--folder）不能为空。");
@@ -272,7 +284,7 @@ inline const QString kCliSongsUnit = QStringLiteral("首");
 
 // vaskord-cli --help.
 inline const QString kCliHelp = QStringLiteral(R"(用法：
-  vaskord-cli sql 歌库文件 SQL语句
+  vaskord-cli sql 歌库文件 SQL语句 [--like-mode 89|92]
   vaskord-cli find 歌库文件 --folder 歌曲文件夹 [--folder 歌曲文件夹 ...] [条件]
   vaskord-cli delete 歌库文件 --folder 歌曲文件夹 [--folder 歌曲文件夹 ...] [条件]
                      [--move-to 保存文件夹 | --trash] --yes
@@ -287,6 +299,8 @@ inline const QString kCliHelp = QStringLiteral(R"(用法：
 
 命令：
   sql     在歌库上执行一条 SELECT 语句，每行结果输出一个 JSON 对象（JSON Lines）。
+          LIKE 的通配符按歌库文件设定的查询模式：ANSI-89（* ? # [ ] [! ]，Access
+          文件的默认）或 ANSI-92（% _ [ ] [! ]）；--like-mode 89 或 92 指定其一。
   find    与窗口的“Q.查询”相同：列出符合条件且歌曲文件存在的歌曲，每首一行 JSON
           （含文件大小 size，单位为字节），最后在标准错误输出上写出统计和文件总大小。
   delete  先像 find 一样列出歌曲，再删除所列的全部歌曲文件，并写出删除统计和释放的空间。
@@ -325,6 +339,9 @@ inline const QString kCliHelp = QStringLiteral(R"(用法：
   --folder 文件夹  歌曲文件夹，可给出多次，按给出的顺序查找
   --yes            确认删除或移走（用于 delete、orphans、copies）
   --json           survey 以 JSON Lines 输出
+  --name-encoding 编码
+                   文件名不是 UTF-8 时按该编码显示（默认 GBK，可用 'iconv -l' 中的名称）；
+                   JSON 中另有 path_bytes 等键，以 %XX 写出原样的字节
   -h, --help       显示本帮助
   -v, --version    显示版本号
 

@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
-#include <QFile>
 
+#include "base/FileNames.h"
 #include "base/PathChecks.h"
 #include "data/access/Database.h"
 
@@ -32,7 +32,7 @@ bool Connection::FileStamp::operator==(const FileStamp& other) const {
 // query reads it and reports why it cannot.
 Connection::FileStamp Connection::stampOf(const QString& path) {
     struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+    if (::stat(fileNameBytes(path).constData(), &status) != 0) {
         return {};
     }
     return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
@@ -53,7 +53,7 @@ void Connection::open() {
 
 void Connection::rememberFileId() {
     struct stat st {};
-    if (::stat(QFile::encodeName(m_libraryPath).constData(), &st) == 0) {
+    if (::stat(fileNameBytes(m_libraryPath).constData(), &st) == 0) {
         m_libraryId = FileId::of(st);
     }
 }

@@ -4,6 +4,7 @@
 #include "data/Query.h"
 
 #include "data/Errors.h"
+#include "data/access/Database.h"
 #include "data/query/Executor.h"
 
 namespace vaskord::data {
@@ -16,7 +17,22 @@ void Query::open() {
     if (m_connection == nullptr || !m_connection->isOpen()) {
         raise(QStringLiteral("数据库连接未打开，不能执行查询。"));
     }
-    m_result = executeSelect(m_connection->currentDatabase(), m_sql);
+    const std::shared_ptr<Database> database = m_connection->currentDatabase();
+    m_likeModeUsed = m_likeMode
+                         ? *m_likeMode
+                         : (database->ansi92QueryMode() ? LikeMode::Ansi92 : LikeMode::Ansi89);
+    m_likeSuspects.clear();
+    m_result = executeSelect(database, m_sql, m_likeModeUsed, &m_likeSuspects);
+}
+
+QStringList Query::unmatchedOtherModePatterns() const {
+    QStringList patterns;
+    for (const auto& [position, suspect] : m_likeSuspects) {
+        if (!suspect.matched) {
+            patterns << suspect.pattern;
+        }
+    }
+    return patterns;
 }
 
 void Query::close() {

@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "data/Connection.h"
 #include "data/Value.h"
+#include "data/query/Like.h"
 
 namespace vaskord::data {
 
@@ -30,6 +32,16 @@ public:
 
     QString sql() const { return m_sql; }
     void setSql(const QString& sql) { m_sql = sql; }
+
+    // The wildcards LIKE reads. ANSI-92 unless set: the OLE DB provider's,
+    // which the window's candidate query is written for. std::nullopt: as
+    // the file's "ANSI Query Mode" says, ANSI-89 where it says nothing.
+    void setLikeMode(std::optional<LikeMode> mode) { m_likeMode = mode; }
+    // The mode the last open() read its patterns in.
+    LikeMode likeModeUsed() const { return m_likeModeUsed; }
+    // After open(): the LIKE patterns that hold the other mode's wildcards
+    // and matched nothing, as written.
+    QStringList unmatchedOtherModePatterns() const;
 
     // Parses and runs the SQL over the library as its file is now (see
     // Connection::currentDatabase). Throws DatabaseError (no connection,
@@ -63,6 +75,9 @@ private:
 
     Connection* m_connection = nullptr;
     QString m_sql;
+    std::optional<LikeMode> m_likeMode = LikeMode::Ansi92;
+    LikeMode m_likeModeUsed = LikeMode::Ansi92;
+    LikeSuspects m_likeSuspects;
     std::unique_ptr<ResultSet> m_result;
 };
 

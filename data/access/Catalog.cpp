@@ -275,17 +275,22 @@ QStringList Database::tableNames() const {
     return names;
 }
 
-const Table& Database::table(const QString& name) {
+const Table& Database::table(const QString& name, qsizetype position) {
     const QString key = folded(name);
     auto found = m_tables.find(key);
     if (found != m_tables.end()) {
         return *found->second;
     }
+    const QString where =
+        position < 0 ? QString() : QStringLiteral("第 %1 个字符，").arg(position + 1);
     if (m_tableDefinitions.count(key) == 0) {
-        raise(QStringLiteral("找不到表 '%1'（歌库 %2）。").arg(name, m_path));
+        raise(QStringLiteral("找不到表 '%1'（%2歌库 %3）。").arg(name, where, m_path));
     }
     // System tables are read on demand only.
-    raise(QStringLiteral("不能查询系统表 '%1'。").arg(m_tableNames[key]));
+    raise(QStringLiteral("不能查询系统表 '%1'%2。")
+              .arg(m_tableNames[key], position < 0
+                                          ? QString()
+                                          : QStringLiteral("（第 %1 个字符）").arg(position + 1)));
 }
 
 }  // namespace vaskord::data

@@ -15,13 +15,13 @@
 #include <unistd.h>
 
 #include <mdbtools.h>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "base/FileNames.h"
 #include "base/Files.h"
 #include "base/SystemErrors.h"
 #include "data/Errors.h"
@@ -161,7 +161,7 @@ std::shared_ptr<Database> Database::open(const QString& path) {
     if (path.isEmpty()) {
         raise(QStringLiteral("打开歌库失败：没有指定歌库文件的路径。"));
     }
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = fileNameBytes(path);
     // Opened before anything is asked about it, and without waiting: a FIFO
     // or device put at the path (even between two looks at it) is then seen
     // by fstat on what was opened, and never blocks the open or the read.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ public:
 
     // The user tables, in no particular order.
     QStringList tableNames() const;
-    // Throws DatabaseError for an unknown table.
-    const Table& table(const QString& name);
+    // Throws DatabaseError for an unknown table, naming `position` (its
+    // 0-based place in an SQL text) when there is one.
+    const Table& table(const QString& name, qsizetype position = -1);
 
     // The page's bytes; throws DatabaseError for a page beyond the file.
     const std::uint8_t* page(std::uint32_t number) const;
@@ -75,6 +77,14 @@ public:
     // Throws DatabaseError for a page chain that loops, ends early or runs
     // past the memo's length.
     void readMemoInto(const Column& column, FieldBytes field, std::u16string& out) const;
+    // The bytes of a memo or OLE field, the same way.
+    void readLongValue(const Column& column, FieldBytes field, std::string& bytes) const;
+
+    // Whether the file is set to ANSI-92 queries: the "ANSI Query Mode"
+    // property of the database is 1. False when it is 0 or absent (the
+    // default of an Access file). Read once, on first asking. Throws
+    // DatabaseError for a property block that does not add up.
+    bool ansi92QueryMode();
 
     // The typed value of a field, decoded in full.
     Value value(const RowReader& row, const Column& column) const;
@@ -96,6 +106,7 @@ private:
     void checkDefinitionPage(const QString& name, std::uint32_t definitionPage) const;
     void checkRowCount(const Table& table) const;
     std::unique_ptr<Table> readDefinition(const QString& name, std::uint32_t definitionPage);
+    std::string databasePropertyBytes();
 
     // The file's bytes in private anonymous memory: a copy, so nothing done
     // to the file while it is open can reach the reader.
@@ -121,6 +132,7 @@ private:
     std::map<QString, std::unique_ptr<Table>> m_tables;
     struct Decoder;
     std::unique_ptr<Decoder> m_decoder;
+    std::optional<bool> m_ansi92;  // ansi92QueryMode(), once read
 };
 
 }  // namespace vaskord::data

@@ -246,12 +246,28 @@ void Database::readMemoInto(const Column& column, FieldBytes field, std::u16stri
     if (field.isNull()) {
         return;
     }
+    std::string bytes;
+    readLongValue(column, field, bytes);
+    if (column.calculated) {
+        const FieldBytes inner = calculatedValue(
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())});
+        decodeTextInto(inner.data, inner.length, out);
+        return;
+    }
+    decodeTextInto(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
+}
+
+// The bytes of a memo or OLE field, wherever its long-value pages keep them.
+void Database::readLongValue(const Column& column, FieldBytes field, std::string& bytes) const {
+    bytes.clear();
+    if (field.isNull()) {
+        return;
+    }
     if (field.length < 12) {
         raise(QStringLiteral("数据库文件已损坏：备注字段无法读取（%1）。").arg(m_path));
     }
     const std::size_t length = u32(field.data) & 0x3FFFFFFF;
     const std::uint8_t flags = field.data[3];
-    std::string bytes;
     auto addressed = [&](std::uint32_t pageRow, RowLocation& location) {
         bool moved = false;
         if (!findRow(pageRow >> 8, int(pageRow & 0xFF), location, moved)) {
@@ -292,13 +308,6 @@ void Database::readMemoInto(const Column& column, FieldBytes field, std::u16stri
             memoDamaged(column, pageRow >> 8);
         }
     }
-    if (column.calculated) {
-        const FieldBytes inner = calculatedValue(
-            {reinterpret_cast<const std::uint8_t*>(bytes.data()), std::uint32_t(bytes.size())});
-        decodeTextInto(inner.data, inner.length, out);
-        return;
-    }
-    decodeTextInto(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
 }
 
 void Database::memoDamaged(const Column& column, std::uint32_t page) const {

@@ -237,7 +237,7 @@ bool Binder::refersOutside(const SqlSelect& subquery) const {
     collectSources(*subquery.from, leaves);
     std::vector<Source> inner;
     for (const SqlFrom* leaf : leaves) {
-        inner.push_back({&m_db->table(leaf->table.text),
+        inner.push_back({&m_db->table(leaf->table.text, leaf->table.position),
                          leaf->alias.text.isEmpty() ? leaf->table.text : leaf->alias.text});
     }
     const Binder own(m_db, m_statement, inner);
@@ -285,9 +285,22 @@ void Binder::startGrouping(const std::vector<std::unique_ptr<SqlExpr>>& keys) {
 }
 
 void Binder::mismatch(const SqlExpr& at) const {
-    raise(QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
+    raise((m_inValue ? QStringLiteral("表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。")
+                     : QStringLiteral("条件表达式中的数据类型不匹配：第 %1 个字符处的 '%2'。"))
               .arg(at.position + 1)
               .arg(textOf(at)));
+}
+
+std::unique_ptr<BoundExpr> Binder::bindValue(const SqlExpr& expr, bool grouped) {
+    m_inValue = true;
+    try {
+        auto bound = bind(expr, grouped);
+        m_inValue = false;
+        return bound;
+    } catch (...) {
+        m_inValue = false;
+        throw;
+    }
 }
 
 // Numbers compare with numbers and dates (a date is a day count to Access),
@@ -399,8 +412,8 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
             }
             auto bound = node(BoundExpr::Kind::Like, expr, ExprType::Bool);
             const QString& pattern = std::get<QString>(expr.literal);
-            bound->pattern = LikePattern(std::u16string_view(
-                reinterpret_cast<const char16_t*>(pattern.utf16()), std::size_t(pattern.size())));
+            bound->pattern = LikePattern(view(pattern), m_statement->likeMode);
+            bound->pattern.reportTo(m_statement->likeSuspects, expr.position, pattern);
             bound->args.push_back(std::move(a));
             return bound;
         }

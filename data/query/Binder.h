@@ -46,6 +46,9 @@ public:
 
     // An expression over one row of the sources.
     std::unique_ptr<BoundExpr> bindRow(const SqlExpr& expr) { return bind(expr, false); }
+    // An expression whose value is shown or sorted on, not tested (the select
+    // list, ORDER BY): a type mismatch in it is not called a condition's.
+    std::unique_ptr<BoundExpr> bindValue(const SqlExpr& expr, bool grouped);
 
     // From here on expressions are bound over groups: a GROUP BY expression
     // is the group's key, an aggregate its result, and any other column
@@ -88,6 +91,7 @@ private:
     std::vector<std::unique_ptr<BoundExpr>> m_keys;
     std::vector<AggregateCall> m_aggregates;
     bool m_inAggregate = false;
+    bool m_inValue = false;  // binding through bindValue
 };
 
 ExprType columnType(const Column& column);

@@ -46,9 +46,10 @@ std::vector<SortKey> sortKeys(const SqlSelect& select, const ScanBinder& binder)
 }
 
 std::unique_ptr<ResultSet> scanTable(const std::shared_ptr<Database>& database,
-                                     const SqlSelect& select) {
-    const Table& table = database->table(select.from->table.text);
-    const ScanBinder binder(table);
+                                     const SqlStatement& statement) {
+    const SqlSelect& select = statement.select;
+    const Table& table = database->table(select.from->table.text, select.from->table.position);
+    const ScanBinder binder(table, statement);
     std::vector<int> selected = selectedColumns(select, table, binder);
     const std::unique_ptr<ScanNode> filter = select.where ? binder.bind(*select.where) : nullptr;
     std::vector<SortKey> keys = sortKeys(select, binder);
@@ -92,15 +93,18 @@ std::unique_ptr<ResultSet> scanTable(const std::shared_ptr<Database>& database,
 }  // namespace
 
 std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& database,
-                                         const QString& sql) {
+                                         const QString& sql, LikeMode likeMode,
+                                         LikeSuspects* likeSuspects) {
     auto statement = std::make_shared<SqlStatement>();
     statement->text = sql;
+    statement->likeMode = likeMode;
+    statement->likeSuspects = likeSuspects;
     statement->select = SqlParser(statement->text).parseSelect();
     const SqlSelect& select = statement->select;
     if (!fitsPlainScan(select)) {
         return runGeneralSelect(database, statement, select, nullptr, nullptr);
     }
-    return scanTable(database, select);
+    return scanTable(database, *statement);
 }
 
 }  // namespace vaskord::data

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "data/access/Database.h"
+#include "data/query/Like.h"
 #include "data/query/ResultSet.h"
 
 namespace vaskord::data {
@@ -15,8 +16,11 @@ namespace vaskord::data {
 // columns or *, a condition of columns, constants, LIKE and IS NULL, ORDER BY
 // columns) tests the condition on the raw fields and sorts on codes made
 // while scanning; every other statement goes through the general plan of
-// SelectRunner.h. Throws DatabaseError.
+// SelectRunner.h. LIKE reads its patterns in `likeMode`; a pattern that
+// holds the other mode's wildcards is noted in `likeSuspects` (when given)
+// with whether it matched anything. Throws DatabaseError.
 std::unique_ptr<ResultSet> executeSelect(const std::shared_ptr<Database>& database,
-                                         const QString& sql);
+                                         const QString& sql, LikeMode likeMode = LikeMode::Ansi92,
+                                         LikeSuspects* likeSuspects = nullptr);
 
 }  // namespace vaskord::data

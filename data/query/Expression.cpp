@@ -79,11 +79,19 @@ Truth inSet(const BoundExpr& expr, EvalContext& ctx) {
 }
 
 // Access takes the two bounds in either order: BETWEEN 10 AND 1 is
-// BETWEEN 1 AND 10.
+// BETWEEN 1 AND 10. A NULL anywhere makes it NULL, bounds included: without
+// the bound there is no range, so NOT BETWEEN is NULL too, not "below the
+// other bound".
 Truth between(const BoundExpr& expr, EvalContext& ctx) {
     const Value x = evaluate(*expr.args[0], ctx);
+    if (isNull(x)) {
+        return Truth::Unknown;
+    }
     const Value low = evaluate(*expr.args[1], ctx);
     const Value high = evaluate(*expr.args[2], ctx);
+    if (isNull(low) || isNull(high)) {
+        return Truth::Unknown;
+    }
     const std::optional<int> bounds = compareForCondition(low, high);
     const bool swap = bounds && *bounds > 0;
     const Truth above = compare(x, swap ? high : low, SqlOp::GreaterEqual);

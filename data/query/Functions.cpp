@@ -7,12 +7,14 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
 #include "data/Errors.h"
 #include "data/access/FieldValues.h"
+#include "data/query/Format.h"
 
 namespace vaskord::data {
 
@@ -189,21 +191,47 @@ Value rtrim(const ArgList& args, qsizetype) {
     return isNull(v) ? Value() : Value(trimmed(textOf(v), false, true));
 }
 
-// InStr([start, ] text, sought): the 1-based place, 0 when absent; letter
-// case does not count, as in a query's text comparison.
-Value instr(const ArgList& args, qsizetype) {
+// How two texts compare: the compare argument of InStr and Replace.
+// 0 (vbBinaryCompare) minds letter case; 1 (vbTextCompare), 2
+// (vbDatabaseCompare) and -1 (as the module says) do not, as a query's text
+// comparison does not.
+Qt::CaseSensitivity comparison(const ArgList& args, std::size_t i, const Value& v) {
+    if (isNull(v)) {
+        badArgument(args.position(i), QStringLiteral("比较方式不能为 Null"));
+    }
+    const qint64 kind = whole(args, i, v);
+    if (kind == 0) {
+        return Qt::CaseSensitive;
+    }
+    if (kind == 1 || kind == 2 || kind == -1) {
+        return Qt::CaseInsensitive;
+    }
+    badArgument(args.position(i), QStringLiteral("比较方式须为 -1、0、1 或 2"));
+}
+
+// InStr([start, ] text, sought [, compare]): the 1-based place, 0 when
+// absent; without compare letter case does not count, as in a query's text
+// comparison. With compare the start must be given too, as VBA has it.
+Value instr(const ArgList& args, qsizetype position) {
     const auto v = all(args);
     std::size_t first = 0;
     qint64 start = 1;
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive;
     if (v.size() >= 3) {
         if (isNull(v[0])) {
             badArgument(args.position(0), QStringLiteral("起始位置不能为 Null"));
+        }
+        if (std::holds_alternative<QString>(v[0]) && !numberOf(v[0])) {
+            badArgument(position, QStringLiteral("给出三个以上参数时第一个是起始位置"));
         }
         start = whole(args, 0, v[0]);
         if (start < 1) {
             badArgument(args.position(0), QStringLiteral("起始位置须从 1 开始"));
         }
         first = 1;
+    }
+    if (v.size() == 4) {
+        cs = comparison(args, 3, v[3]);
     }
     if (isNull(v[first]) || isNull(v[first + 1])) {
         return {};
@@ -212,22 +240,61 @@ Value instr(const ArgList& args, qsizetype) {
     if (start > text.size() + 1) {
         return qint64(0);
     }
-    const qsizetype at =
-        text.indexOf(textOf(v[first + 1]), qsizetype(start - 1), Qt::CaseInsensitive);
+    const qsizetype at = text.indexOf(textOf(v[first + 1]), qsizetype(start - 1), cs);
     return qint64(at + 1);
 }
 
+// Replace(text, find, with [, start [, count [, compare]]]): the text from
+// `start` on (what lies before it is dropped, as VBA does), with at most
+// `count` finds replaced (-1: all); binary comparison unless told.
 Value replace(const ArgList& args, qsizetype) {
     const auto v = all(args);
-    if (anyNull(v)) {
+    if (isNull(v[0])) {
         return {};
     }
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        if (isNull(v[i])) {
+            badArgument(args.position(i), QStringLiteral("参数不能为 Null"));
+        }
+    }
+    qint64 start = 1;
+    if (v.size() > 3) {
+        start = whole(args, 3, v[3]);
+        if (start < 1) {
+            badArgument(args.position(3), QStringLiteral("起始位置须从 1 开始"));
+        }
+    }
+    qint64 count = -1;
+    if (v.size() > 4) {
+        count = whole(args, 4, v[4]);
+        if (count < -1) {
+            badArgument(args.position(4), QStringLiteral("替换次数须为 -1 或不小于 0"));
+        }
+    }
+    const Qt::CaseSensitivity cs = v.size() > 5 ? comparison(args, 5, v[5]) : Qt::CaseSensitive;
+    const QString whole = textOf(v[0]);
+    if (start > whole.size()) {
+        return QString();
+    }
+    const QString text = whole.mid(qsizetype(start - 1));
     const QString sought = textOf(v[1]);
-    QString text = textOf(v[0]);
-    if (sought.isEmpty()) {
+    const QString with = textOf(v[2]);
+    if (sought.isEmpty() || count == 0) {
         return text;
     }
-    return text.replace(sought, textOf(v[2]), Qt::CaseSensitive);  // VBA's default: binary
+    QString out;
+    qsizetype from = 0;
+    for (qint64 done = 0; count < 0 || done < count; ++done) {
+        const qsizetype at = text.indexOf(sought, from, cs);
+        if (at < 0) {
+            break;
+        }
+        out += QStringView(text).sliced(from, at - from);
+        out += with;
+        from = at + sought.size();
+    }
+    out += QStringView(text).sliced(from);
+    return out;
 }
 
 constexpr qint64 kMaxMadeText = 1 << 20;  // what Space and String may make
@@ -407,7 +474,70 @@ Value dateAdd(const ArgList& args, qsizetype position) {
     return to;
 }
 
-// DateDiff counts the boundaries crossed: from 12-31 to 01-01 is one year.
+// The firstdayofweek argument: 1 Sunday .. 7 Saturday; 0 (as the system
+// says) is Sunday, as on a Chinese or American Windows. As a Qt day of the
+// week: Monday 1 .. Sunday 7.
+int firstDayOfWeek(const ArgList& args, const std::vector<Value>& v, std::size_t i) {
+    if (v.size() <= i || isNull(v[i])) {
+        return 7;
+    }
+    const qint64 first = whole(args, i, v[i]);
+    if (first < 0 || first > 7) {
+        badArgument(args.position(i), QStringLiteral("一周的第一天须为 0 到 7"));
+    }
+    return first <= 1 ? 7 : int(first - 1);
+}
+
+// The firstweekofyear argument: 1 the week of January 1, 2 the first week
+// with four days of the year, 3 the first whole week; 0 (the system's) is 1.
+int firstWeekOfYear(const ArgList& args, const std::vector<Value>& v, std::size_t i) {
+    if (v.size() <= i || isNull(v[i])) {
+        return 1;
+    }
+    const qint64 first = whole(args, i, v[i]);
+    if (first < 0 || first > 3) {
+        badArgument(args.position(i), QStringLiteral("一年的第一周须为 0 到 3"));
+    }
+    return first == 0 ? 1 : int(first);
+}
+
+// The day that starts the week holding `day`.
+QDate weekStart(QDate day, int firstDay) {
+    return day.addDays(-((day.dayOfWeek() - firstDay + 7) % 7));
+}
+
+// The first day of week 1 of `year`.
+QDate firstWeek(int year, int firstDay, int firstWeekRule) {
+    const QDate jan1(year, 1, 1);
+    const QDate start = weekStart(jan1, firstDay);
+    const qint64 daysBefore = start.daysTo(jan1);  // of the old year in that week
+    if (firstWeekRule == 2 && daysBefore > 3) {
+        return start.addDays(7);  // fewer than four days of the new year
+    }
+    if (firstWeekRule == 3 && daysBefore > 0) {
+        return start.addDays(7);  // not a whole week
+    }
+    return start;
+}
+
+// The week number DatePart("ww") gives. A day before week 1 is in the last
+// week of the year before; with the four-day rule a day from next year's
+// week 1 on is in week 1, so that Monday and rule 2 give ISO 8601 weeks.
+qint64 weekOfYear(QDate day, int firstDay, int firstWeekRule) {
+    QDate start = firstWeek(day.year(), firstDay, firstWeekRule);
+    if (day < start) {
+        start = firstWeek(day.year() - 1, firstDay, firstWeekRule);
+    } else if (firstWeekRule == 2) {
+        const QDate next = firstWeek(day.year() + 1, firstDay, firstWeekRule);
+        if (day >= next) {
+            start = next;
+        }
+    }
+    return start.daysTo(day) / 7 + 1;
+}
+
+// DateDiff counts the boundaries crossed: from 12-31 to 01-01 is one year;
+// "ww" counts the first days of the week crossed.
 Value dateDiff(const ArgList& args, qsizetype) {
     const auto v = all(args);
     if (isNull(v[0]) || isNull(v[1]) || isNull(v[2])) {
@@ -416,6 +546,8 @@ Value dateDiff(const ArgList& args, qsizetype) {
     const Interval kind = interval(args, v[0]);
     const QDateTime a = date(args, 1, v[1]);
     const QDateTime b = date(args, 2, v[2]);
+    const int firstDay = firstDayOfWeek(args, v, 3);
+    firstWeekOfYear(args, v, 4);  // checked; no count of DateDiff depends on it
     const auto seconds = [](const QDateTime& t) {
         return QDate(1899, 12, 30).daysTo(t.date()) * 86400 +
                t.time().msecsSinceStartOfDay() / 1000;
@@ -434,11 +566,8 @@ Value dateDiff(const ArgList& args, qsizetype) {
             return qint64(a.date().daysTo(b.date()));
         case Interval::Weekday:
             return qint64(a.date().daysTo(b.date()) / 7);
-        case Interval::Week: {
-            // Sundays crossed: weeks counted from a Sunday.
-            const auto sunday = [](QDate d) { return d.addDays(-(d.dayOfWeek() % 7)); };
-            return qint64(sunday(a.date()).daysTo(sunday(b.date())) / 7);
-        }
+        case Interval::Week:
+            return qint64(weekStart(a.date(), firstDay).daysTo(weekStart(b.date(), firstDay)) / 7);
         case Interval::Hour:
             return qint64(seconds(b) / 3600 - seconds(a) / 3600);
         case Interval::Minute:
@@ -456,6 +585,8 @@ Value datePartOf(const ArgList& args, qsizetype) {
     }
     const Interval kind = interval(args, v[0]);
     const QDateTime t = date(args, 1, v[1]);
+    const int firstDay = firstDayOfWeek(args, v, 2);
+    const int firstWeekRule = firstWeekOfYear(args, v, 3);
     switch (kind) {
         case Interval::Year:
             return qint64(t.date().year());
@@ -468,11 +599,9 @@ Value datePartOf(const ArgList& args, qsizetype) {
         case Interval::Day:
             return qint64(t.date().day());
         case Interval::Weekday:
-            return qint64(t.date().dayOfWeek() % 7 + 1);
-        case Interval::Week: {
-            const QDate jan1(t.date().year(), 1, 1);
-            return qint64((t.date().dayOfYear() - 1 + jan1.dayOfWeek() % 7) / 7 + 1);
-        }
+            return qint64((t.date().dayOfWeek() - firstDay + 7) % 7 + 1);
+        case Interval::Week:
+            return weekOfYear(t.date(), firstDay, firstWeekRule);
         case Interval::Hour:
             return qint64(t.time().hour());
         case Interval::Minute:
@@ -577,6 +706,62 @@ Value cbool(const ArgList& args, qsizetype) {
     return number(args, 0, v) != 0;
 }
 
+// &H1F and &O17, as Val reads them: blanks skipped, as many digits of the
+// base as follow; four hex digits or fewer make an Integer (&HFFFF is -1),
+// more a Long (&HFFFFFFFF is -1 too). nullopt when the text is no such number.
+std::optional<double> radixNumber(const QString& text) {
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) {
+            ++i;
+        }
+    };
+    skipBlanks();
+    if (i + 1 >= text.size() || text[i] != u'&') {
+        return std::nullopt;
+    }
+    const QChar kind = text[i + 1].toUpper();
+    if (kind != u'H' && kind != u'O') {
+        return std::nullopt;
+    }
+    const int base = kind == u'H' ? 16 : 8;
+    i += 2;
+    quint64 value = 0;
+    int digits = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] == u' ' || text[i] == u'\t') {
+            continue;
+        }
+        const char16_t c = text[i].unicode();
+        int d = -1;
+        if (c >= u'0' && c <= u'9') {
+            d = c - u'0';
+        } else if (c >= u'a' && c <= u'f') {
+            d = c - u'a' + 10;
+        } else if (c >= u'A' && c <= u'F') {
+            d = c - u'A' + 10;
+        }
+        if (d >= base) {
+            d = -1;
+        }
+        if (d < 0) {
+            break;
+        }
+        value = value * quint64(base) + quint64(d);
+        if (value > 0xFFFFFFFFull) {
+            return std::nullopt;  // beyond a Long: VBA overflows; no number
+        }
+        ++digits;
+    }
+    if (digits == 0) {
+        return 0.0;
+    }
+    if (value <= 0xFFFF) {
+        return double(qint16(quint16(value)));
+    }
+    return double(qint32(quint32(value)));
+}
+
 // Val reads as much of the text as makes a number, blanks ignored, and 0
 // when nothing does.
 Value val(const ArgList& args, qsizetype) {
@@ -586,6 +771,9 @@ Value val(const ArgList& args, qsizetype) {
     }
     if (!std::holds_alternative<QString>(v)) {
         return *numberOf(v);
+    }
+    if (const std::optional<double> radix = radixNumber(std::get<QString>(v))) {
+        return *radix;
     }
     QString digits;
     bool point = false;
@@ -681,141 +869,12 @@ Value sqr(const ArgList& args, qsizetype) {
 
 // ---------------------------------------------------------------- Format
 
-QString formatDate(const QDateTime& t, const QString& pattern) {
-    const QString lower = pattern.toLower();
-    if (lower == u"short date") {
-        return t.toString(QStringLiteral("yyyy-MM-dd"));
-    }
-    if (lower == u"long date") {
-        return QLocale().toString(t.date(), QLocale::LongFormat);
-    }
-    if (lower == u"general date" || lower.isEmpty()) {
-        return displayText(t);
-    }
-    if (lower == u"short time") {
-        return t.toString(QStringLiteral("HH:mm"));
-    }
-    if (lower == u"long time") {
-        return t.toString(QStringLiteral("HH:mm:ss"));
-    }
-    // Access's date letters: m after h (or before s) is minutes, n always is.
-    // Whether an s follows each place is worked out once, so the pattern is
-    // read in one pass however long it is.
-    std::vector<bool> secondAfter(std::size_t(pattern.size()) + 1, false);
-    for (qsizetype k = pattern.size() - 1; k >= 0; --k) {
-        secondAfter[std::size_t(k)] =
-            secondAfter[std::size_t(k) + 1] || pattern[k] == u's' || pattern[k] == u'S';
-    }
-    QString out;
-    bool afterHour = false;
-    for (qsizetype i = 0; i < pattern.size();) {
-        const QChar c = pattern[i].toLower();
-        qsizetype run = 1;
-        while (i + run < pattern.size() && pattern[i + run].toLower() == c) {
-            ++run;
-        }
-        qsizetype next = i + run;
-        while (next < pattern.size() && pattern[next] == u' ') {
-            ++next;
-        }
-        const bool beforeSecond =
-            next < pattern.size() && pattern[next] == u':' && secondAfter[std::size_t(next)];
-        switch (c.unicode()) {
-            case u'y':
-                out += run >= 3 ? t.toString(QStringLiteral("yyyy"))
-                                : t.toString(QStringLiteral("yy"));
-                break;
-            case u'm':
-                if ((afterHour || beforeSecond) && run <= 2) {
-                    out += t.toString(run == 2 ? QStringLiteral("mm") : QStringLiteral("m"));
-                } else {
-                    out += t.toString(QString(qsizetype(std::min<qsizetype>(run, 4)), u'M'));
-                }
-                break;
-            case u'n':
-                out += t.toString(run >= 2 ? QStringLiteral("mm") : QStringLiteral("m"));
-                break;
-            case u'd':
-                out += t.toString(QString(qsizetype(std::min<qsizetype>(run, 4)), u'd'));
-                break;
-            case u'h':
-                out += t.toString(run >= 2 ? QStringLiteral("HH") : QStringLiteral("H"));
-                afterHour = true;
-                i += run;
-                continue;
-            case u's':
-                out += t.toString(run >= 2 ? QStringLiteral("ss") : QStringLiteral("s"));
-                break;
-            case u'\\':
-                if (i + 1 < pattern.size()) {
-                    out += pattern[i + 1];
-                }
-                i += 2;
-                continue;
-            default:
-                // A separator between h and m keeps the m a minute.
-                out += QString(run, pattern[i]);
-                i += run;
-                continue;
-        }
-        afterHour = false;
-        i += run;
-    }
-    return out;
-}
-
-// The number patterns: 0 and # digits, a point, a comma for thousands, a
-// trailing %; and the named Fixed, Standard, Percent, General Number.
-QString formatNumber(double n, const QString& pattern) {
-    const QString lower = pattern.toLower();
-    QLocale c = QLocale::c();
-    if (lower.isEmpty() || lower == u"general number") {
-        return textOf(n);
-    }
-    if (lower == u"fixed") {
-        return QString::number(n, 'f', 2);
-    }
-    if (lower == u"standard") {
-        return c.toString(n, 'f', 2);
-    }
-    if (lower == u"percent") {
-        return QString::number(n * 100, 'f', 2) + u'%';
-    }
-    const bool percent = pattern.contains(u'%');
-    const bool thousands = pattern.contains(u',');
-    const qsizetype point = pattern.indexOf(u'.');
-    int decimals = 0;
-    if (point >= 0) {
-        for (qsizetype i = point + 1;
-             i < pattern.size() && (pattern[i] == u'0' || pattern[i] == u'#'); ++i) {
-            ++decimals;
-        }
-    }
-    const double shown = percent ? n * 100 : n;
-    c.setNumberOptions(thousands ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
-    QString text = c.toString(shown, 'f', decimals);
-    return percent ? text + u'%' : text;
-}
-
 Value format(const ArgList& args, qsizetype) {
     const auto v = all(args);
     if (isNull(v[0])) {
         return {};
     }
-    const QString pattern = v.size() > 1 && !isNull(v[1]) ? textOf(v[1]) : QString();
-    if (const auto* dt = std::get_if<QDateTime>(&v[0])) {
-        return formatDate(*dt, pattern);
-    }
-    if (std::holds_alternative<QString>(v[0]) || pattern.isEmpty()) {
-        return textOf(v[0]);
-    }
-    const QString lower = pattern.toLower();
-    if (lower.contains(u'y') || lower.contains(u'd') || lower.contains(u'h') ||
-        lower.contains(u'n') || lower.contains(u'm') || lower.endsWith(u"date") ||
-        lower.endsWith(u"time")) {
-        return formatDate(dateFromLinear(*numberOf(v[0])), pattern);
-    }
-    return formatNumber(*numberOf(v[0]), pattern);
+    return formatValue(v[0], v.size() > 1 && !isNull(v[1]) ? textOf(v[1]) : QString());
 }
 
 constexpr qint64 kIntegerLow = -32768;
@@ -833,8 +892,8 @@ const Function kFunctions[] = {
     {u"Trim", 1, 1, ExprType::Text, trim},
     {u"LTrim", 1, 1, ExprType::Text, ltrim},
     {u"RTrim", 1, 1, ExprType::Text, rtrim},
-    {u"InStr", 2, 3, ExprType::Whole, instr},
-    {u"Replace", 3, 3, ExprType::Text, replace},
+    {u"InStr", 2, 4, ExprType::Whole, instr},
+    {u"Replace", 3, 6, ExprType::Text, replace},
     {u"Space", 1, 1, ExprType::Text, space},
     {u"String", 2, 2, ExprType::Text, string},
     {u"Year", 1, 1, ExprType::Whole, datePart<0>},
@@ -846,8 +905,8 @@ const Function kFunctions[] = {
     {u"Weekday", 1, 2, ExprType::Whole, weekday},
     {u"DateSerial", 3, 3, ExprType::Date, dateSerial},
     {u"DateAdd", 3, 3, ExprType::Date, dateAdd},
-    {u"DateDiff", 3, 3, ExprType::Whole, dateDiff},
-    {u"DatePart", 2, 2, ExprType::Whole, datePartOf},
+    {u"DateDiff", 3, 5, ExprType::Whole, dateDiff},
+    {u"DatePart", 2, 4, ExprType::Whole, datePartOf},
     {u"Date", 0, 0, ExprType::Date, today},
     {u"Now", 0, 0, ExprType::Date, now},
     {u"Nz", 1, 2, ExprType::Any, nz},

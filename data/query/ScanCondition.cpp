@@ -170,7 +170,9 @@ std::unique_ptr<ScanNode> ScanBinder::bind(const SqlExpr& condition) const {
                 cls != ValueClass::Number) {
                 mismatch(node->a);
             }
-            node->pattern = LikePattern(view(std::get<QString>(condition.literal)));
+            const QString& pattern = std::get<QString>(condition.literal);
+            node->pattern = LikePattern(view(pattern), m_statement.likeMode);
+            node->pattern.reportTo(m_statement.likeSuspects, condition.position, pattern);
             if (node->a.kind == ScanOperand::Kind::Literal && cls == ValueClass::Number) {
                 node->a.text = foldCase(view(numberText(node->a.number)));
             }

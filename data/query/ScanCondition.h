@@ -67,7 +67,8 @@ bool fitsPlainScan(const SqlSelect& select);
 // makes before it reads a row. Throws DatabaseError naming the position.
 class ScanBinder {
 public:
-    explicit ScanBinder(const Table& table) : m_table(table) {}
+    ScanBinder(const Table& table, const SqlStatement& statement)
+        : m_table(table), m_statement(statement) {}
 
     const Column& column(const SqlExpr& name) const;
     int columnIndex(const SqlExpr& name) const;
@@ -79,6 +80,7 @@ private:
     ScanOperand operand(const SqlExpr& source) const;
 
     const Table& m_table;
+    const SqlStatement& m_statement;  // its LIKE mode, and where suspect patterns report
 };
 
 Truth evaluate(const ScanNode& node, ScanRow& ctx);

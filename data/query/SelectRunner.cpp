@@ -124,7 +124,7 @@ private:
         std::vector<Source> found;
         for (const SqlFrom* leaf : leaves) {
             Source source;
-            source.table = &database->table(leaf->table.text);
+            source.table = &database->table(leaf->table.text, leaf->table.position);
             source.name = leaf->alias.text.isEmpty() ? leaf->table.text : leaf->alias.text;
             for (const Source& other : found) {
                 if (other.name.compare(source.name, Qt::CaseInsensitive) == 0) {
@@ -244,7 +244,7 @@ void Plan::bindOutputs(bool grouped) {
             continue;
         }
         Output out;
-        out.expr = grouped ? m_binder.bindGroup(*item.expr) : m_binder.bindRow(*item.expr);
+        out.expr = m_binder.bindValue(*item.expr, grouped);
         if (!item.alias.text.isEmpty()) {
             out.name = item.alias.text;
         } else if (item.expr->kind == SqlExpr::Kind::Column) {
@@ -305,7 +305,7 @@ void Plan::bindOrder(bool grouped) {
             }
         }
         if (order.output < 0) {
-            order.expr = grouped ? m_binder.bindGroup(expr) : m_binder.bindRow(expr);
+            order.expr = m_binder.bindValue(expr, grouped);
         }
         // DISTINCT keeps one row of several: it can only be ordered by what
         // it selects, as Access says.

@@ -637,25 +637,13 @@ std::unique_ptr<SqlExpr> SqlParser::parseNumber(const Token& token, bool negativ
     return node;
 }
 
-// #yyyy-MM-dd# or #yyyy-MM-dd HH:mm:ss# (one-digit month, day and hour are
-// accepted, as Access does). The value is a wall-clock time, kept in UTC so
-// that no time zone can shift it.
+// A date between # signs, as readDateLiteral (SqlTokenizer.h) reads it.
 Value SqlParser::parseDate(const Token& token) {
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
-    const QString inner = text(token).sliced(1, token.length - 2).toString();
-    const QRegularExpressionMatch m = pattern.match(inner);
-    if (m.hasMatch()) {
-        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        const QTime time = m.capturedLength(4) == 0
-                               ? QTime(0, 0)
-                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(),
-                                       m.capturedLength(6) ? m.captured(6).toInt() : 0);
-        if (date.isValid() && time.isValid()) {
-            return QDateTime(date, time, Qt::UTC);
-        }
+    if (const std::optional<QDateTime> date =
+            readDateLiteral(text(token).sliced(1, token.length - 2))) {
+        return *date;
     }
-    failAt(token, QStringLiteral("形如 #yyyy-MM-dd# 或 #yyyy-MM-dd HH:mm:ss# 的有效日期"));
+    failAt(token, QStringLiteral("形如 #m/d/yyyy#、#yyyy-m-d# 或 #m/d/yyyy h:nn:ss# 的有效日期"));
 }
 
 }  // namespace vaskord::data

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/Value.h"
+#include "data/query/Like.h"
 #include "data/query/SqlTokenizer.h"
 
 namespace vaskord::data {
@@ -132,6 +133,8 @@ struct SqlSelect {
 struct SqlStatement {
     QString text;
     SqlSelect select;
+    LikeMode likeMode = LikeMode::Ansi92;  // the wildcards its LIKE patterns use
+    LikeSuspects* likeSuspects = nullptr;  // where patterns of the other mode report
 };
 
 // Parses one SELECT statement of the Access dialect:

@@ -5,6 +5,7 @@
 
 #include "data/query/SqlTokenizer.h"
 
+#include <QRegularExpression>
 #include <QString>
 #include <array>
 
@@ -211,6 +212,73 @@ QString unquoteString(QStringView token) {
         }
     }
     return text;
+}
+
+namespace {
+
+// A time of day: h:nn[:ss] [AM|PM], from `m`'s captures starting at `first`.
+std::optional<QTime> timeOf(const QRegularExpressionMatch& m, int first) {
+    if (m.capturedLength(first) == 0) {
+        return QTime(0, 0);
+    }
+    int hour = m.captured(first).toInt();
+    const int minute = m.captured(first + 1).toInt();
+    const int second = m.capturedLength(first + 2) ? m.captured(first + 2).toInt() : 0;
+    const QString half = m.captured(first + 3).toUpper();
+    if (!half.isEmpty()) {
+        if (hour < 1 || hour > 12) {
+            return std::nullopt;
+        }
+        hour = hour % 12 + (half.startsWith(u'P') ? 12 : 0);
+    }
+    const QTime time(hour, minute, second);
+    return time.isValid() ? std::optional<QTime>(time) : std::nullopt;
+}
+
+int fullYear(const QString& digits) {
+    const int year = digits.toInt();
+    if (digits.size() > 2) {
+        return year;
+    }
+    return year < 30 ? 2000 + year : 1900 + year;
+}
+
+}  // namespace
+
+std::optional<QDateTime> readDateLiteral(QStringView text) {
+    // A time after a date needs a blank before it: "1/2/20153:04" is no date.
+    static const QString time =
+        QStringLiteral(R"((\d{1,2}):(\d{1,2})(?::(\d{1,2}))?(?:\s*([AaPp][Mm]?))?)");
+    static const QRegularExpression yearFirst(
+        QStringLiteral(R"(^\s*(\d{3,4})[-/](\d{1,2})[-/](\d{1,2})(?:\s+)") + time +
+        QStringLiteral(R"()?\s*$)"));
+    static const QRegularExpression monthFirst(
+        QStringLiteral(R"(^\s*(\d{1,2})[-/](\d{1,2})[-/](\d{1,4})(?:\s+)") + time +
+        QStringLiteral(R"()?\s*$)"));
+    static const QRegularExpression timeOnly(QStringLiteral(R"(^\s*)") + time +
+                                             QStringLiteral(R"(\s*$)"));
+    const QString written = text.toString();
+    QDate date;
+    std::optional<QTime> clock;
+    if (const auto ymd = yearFirst.match(written); ymd.hasMatch()) {
+        date = QDate(ymd.captured(1).toInt(), ymd.captured(2).toInt(), ymd.captured(3).toInt());
+        clock = timeOf(ymd, 4);
+    } else if (const auto mdy = monthFirst.match(written); mdy.hasMatch()) {
+        int month = mdy.captured(1).toInt();
+        int day = mdy.captured(2).toInt();
+        if (month > 12 && day <= 12) {
+            std::swap(month, day);
+        }
+        date = QDate(fullYear(mdy.captured(3)), month, day);
+        clock = timeOf(mdy, 4);
+    } else if (const auto hms = timeOnly.match(written); hms.hasMatch()) {
+        date = QDate(1899, 12, 30);
+        clock = timeOf(hms, 1);
+    }
+    if (!date.isValid() || date.year() < 100 || !clock) {
+        return std::nullopt;
+    }
+    return QDateTime(date, *clock, Qt::UTC);
 }
 
 }  // namespace vaskord::data

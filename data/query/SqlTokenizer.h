@@ -3,8 +3,10 @@
 // The tokens of Access's SQL dialect: each a kind and a span of the text,
 // read one at a time on the parser's demand.
 
+#include <QDateTime>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
 namespace vaskord::data {
 
@@ -101,5 +103,14 @@ private:
 
 // The value of a String token: the quotes removed, doubled quotes made single.
 QString unquoteString(QStringView token);
+
+// The wall-clock time a Date token's text (between the # signs) stands for,
+// read as Access reads it whatever the locale: month first (#1/2/2015# is
+// January 2; a first number over 12 is the day, as Access takes #13/1/2015#),
+// or year first with - or / (#2015-1-2#); a year of two digits is 1930 to
+// 2029; a time h:nn or h:nn:ss, with AM or PM, after the date or alone (then
+// on 1899-12-30, Access's day zero). In Qt::UTC, so no time zone shifts it;
+// nullopt when it is no date Access reads.
+std::optional<QDateTime> readDateLiteral(QStringView text);
 
 }  // namespace vaskord::data

@@ -74,7 +74,7 @@ Truth truthOf(const Value& value) {
     }
     const std::optional<double> n = numberOf(value);
     if (!n) {
-        raise(QStringLiteral("条件表达式中的数据类型不匹配：文本 '%1' 不是真假值。")
+        raise(QStringLiteral("表达式中的数据类型不匹配：文本 '%1' 不是真假值。")
                   .arg(std::get<QString>(value)));
     }
     return *n != 0 ? Truth::True : Truth::False;

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractProxyModel>
@@ -1094,6 +1096,44 @@ private slots:
             QVERIFY2(shown.startsWith(path.left(4)), qPrintable(shown));
             QCOMPARE(item->toolTip(7), path);
         }
+    }
+
+    // A song folder named in GBK, as a disk filled from Windows holds it: the
+    // chooser gives its name with U+FFFD in place of the bytes; the window
+    // takes the folder meant, lists and deletes its songs, and shows the path
+    // decoded in the memo, the path column and its tooltip.
+    void gbkFolder() {
+        MessageBoxRecorder recorder;
+        Window w;
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/\xb8\xe8\xc7\xfa";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        for (const QString& code : kListedCodes) {
+            const int fd = ::creat((folder + '/' + code.toUtf8() + ".mpg").constData(), 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+        w.chooseLibrary(kFixtures + u"/songs-edge.mdb"_s);
+        w.addFolder(QFile::decodeName(folder));
+        QCOMPARE(recorder.boxes.size(), 0);
+        const QString shown = dir.path() + u"/歌曲"_s;
+        QCOMPARE(w.frm.edtPath->toPlainText(), shown);
+        w.frm.edtCount->lineEdit()->setText(u"100"_s);
+        w.frm.cbSongNo->setChecked(true);
+        w.frm.edtSongNo->setText(u" 1300 "_s);
+        w.frm.btnQuery->click();
+        QCOMPARE(songCodes(w.frm.lvSong), kListedCodes);
+        for (int row = 0; row < w.frm.lvSong->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = w.frm.lvSong->topLevelItem(row);
+            const QString path = shown + u'/' + item->text(0) + u".mpg"_s;
+            QCOMPARE(item->text(7), path);
+            QCOMPARE(item->toolTip(7), path);
+        }
+
+        w.frm.btnSelectAll->click();
+        w.frm.btnDeleteSong->click();
+        QCOMPARE(recorder.lastText(), u" 已选中数量:4 删除歌曲 成功数量:4 失败数量:0 异常数量:0"_s);
+        QCOMPARE(::rmdir(folder.constData()), 0);  // emptied
     }
 
     // Each input prompt stops the query with the previous list, caption and

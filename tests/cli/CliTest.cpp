@@ -1,6 +1,7 @@
 // Runs vaskord-cli as a shell would and checks what it writes and returns
 // against the edge library's TSV twin.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -275,6 +276,28 @@ INSTANTIATE_TEST_SUITE_P(Cli, SqlRows,
                          ::testing::Values(SqlCase{"edge", "songs-edge.mdb", "songs-edge.tsv"},
                                            SqlCase{"demo", "songs-demo.mdb", "songs-demo.tsv"}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The edge library says nothing of its query mode, so LIKE reads ANSI-89
+// wildcards unless told: a % pattern matches nothing and the run says why,
+// on standard error; --like-mode 92 reads it as the window does.
+TEST(SqlLikeMode, AFileLeftAtTheDefaultReadsAnsi89AndHintsAtTheOther) {
+    const QString library = QStringLiteral(VASKORD_FIXTURES "/songs-edge.mdb");
+    const QString sql = u"select S_Code from Ok_Song where S_Code like '1300%'"_s;
+    const CliRun plain = runCli({u"sql"_s, library, sql});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_TRUE(plain.lines.isEmpty());
+    EXPECT_EQ(plain.errLines,
+              QStringList{u"提示：LIKE 模式 '1300%' 没有匹配任何值。它按 ANSI-89 读取，其中的 % 是 "
+                          "ANSI-92 的通配符；若要按 ANSI-92 读取，请加上 --like-mode 92。"_s});
+    const CliRun asked = runCli({u"sql"_s, library, sql, u"--like-mode"_s, u"92"_s});
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_EQ(asked.lines.size(), 8);  // 13000 to 13008 but 13003, "13002 " among them
+    EXPECT_TRUE(asked.errLines.isEmpty());
+    const CliRun star =
+        runCli({u"sql"_s, library, u"select S_Code from Ok_Song where S_Code like '1300*'"_s});
+    EXPECT_EQ(star.lines.size(), 8);
+    EXPECT_TRUE(star.errLines.isEmpty());
+}
 
 struct FailureCase {
     const char* name;
@@ -649,35 +672,170 @@ TEST_F(SongTree, DotDotAfterALinkIsTheKernels) {
     EXPECT_EQ(files(), remaining) << "歌曲二/10160.mpg beside L stays";
 }
 
-// A folder or a library named in GBK, as Windows writes them, cannot be
-// carried as text: refused, naming the path and the command that renames it.
-TEST_F(SongTree, NamesThatAreNoUtf8AreRefused) {
-    const QByteArray gbkFolder = QFile::encodeName(m_dir.path()) + "/\xb8\xe8\xc7\xfa";
-    ASSERT_EQ(::mkdir(gbkFolder.constData(), 0755), 0);
-    ASSERT_EQ(::close(::creat((gbkFolder + "/10023.mpg").constData(), 0644)), 0);
+// A word of a shell script that gives `bytes` exactly, whatever they are: the
+// script itself stays ASCII, as QProcess would recode anything else.
+QByteArray shellBytes(const QByteArray& bytes) {
+    QByteArray format;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && c != '\'' && c != '\\' && c != '%') {
+            format += c;
+        } else {
+            format += '\\' + QByteArray::number(b, 8).rightJustified(3, '0');
+        }
+    }
+    return "\"$(printf '" + format + "')\"";
+}
+
+// The names of a folder as the file system holds them, sorted.
+QList<QByteArray> namesIn(const QByteArray& folder) {
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                names << QByteArray(entry->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Song disks filled from Windows hold folders and files named in GBK, and
+// names that are no text at all: each is found, listed, moved aside, trashed
+// and restored by its very bytes, and shown decoded.
+class WindowsNames : public SongTree {
+protected:
+    bool onItsOwnDisk() const override { return true; }
+    void SetUp() override {
+        SongTree::SetUp();
+        m_gbk = QFile::encodeName(m_dir.path()) + "/\xb8\xe8\xc7\xfa";  // 歌曲
+        ASSERT_EQ(::mkdir(m_gbk.constData(), 0755), 0);
+        for (const QByteArray& name : {QByteArray("10023.mpg"), kOld}) {
+            const int fd = ::creat((m_gbk + '/' + name).constData(), 0644);
+            ASSERT_EQ(::write(fd, "old", 3), 3);
+            ::close(fd);
+        }
+        // The same orphan under a second name, no text in any encoding.
+        ASSERT_EQ(::link((m_gbk + '/' + kOld).constData(), (m_gbk + '/' + kOdd).constData()), 0);
+        m_names = namesIn(m_gbk);
+    }
+
+    QByteArray run(const QByteArray& command, const QByteArray& more = {}) const {
+        return "exec \"$cli\" " + command + ' ' + quoted(library()) + " --folder " +
+               shellBytes(m_gbk) + ' ' + more;
+    }
+    QString shown(const QString& name) const { return m_dir.path() + u"/歌曲/"_s + name; }
+    QString escaped(const QString& name) const { return m_dir.path() + u"/%B8%E8%C7%FA/"_s + name; }
+
+    static inline const QByteArray kOld = "\xc0\xcf\xb8\xe8.mpg";  // 老歌.mpg in GBK
+    static inline const QByteArray kOdd = "\xff\xfe.mpg";
+    QByteArray m_gbk;
+    QList<QByteArray> m_names;
+};
+
+TEST_F(WindowsNames, FoundShownDecodedAndCarriedAsBytesInJson) {
+    const CliRun found = runShell(run("find", "--code 10023"));
+    ASSERT_EQ(found.exitCode, 0) << qPrintable(found.errLines.join(u'\n'));
+    ASSERT_EQ(found.lines.size(), 2);  // the library lists 10023 twice
+    const QJsonObject song = parseLine(found.lines[0]);
+    EXPECT_EQ(song.value(u"path"_s).toString(), shown(u"10023.mpg"_s));
+    EXPECT_EQ(song.value(u"path_bytes"_s).toString(), escaped(u"10023.mpg"_s));
+    EXPECT_EQ(keysInOrder(found.lines[0], {u"path"_s, u"path_bytes"_s, u"size"_s}),
+              QStringList({u"path"_s, u"path_bytes"_s, u"size"_s}));
+    // Names in UTF-8 keep the output they always had.
+    const CliRun plain = runCli(withTree({u"find"_s, u"@lib"_s, u"--folder"_s, u"@first"_s}));
+    for (const QByteArray& line : plain.lines) {
+        EXPECT_FALSE(line.contains("_bytes")) << line.constData();
+    }
+
+    // Another name encoding shows other characters; the bytes stay the same.
+    const CliRun big5 = runShell(run("find", "--code 10023 --name-encoding BIG5"));
+    ASSERT_EQ(big5.lines.size(), 2);
+    EXPECT_NE(parseLine(big5.lines[0]).value(u"path"_s).toString(), shown(u"10023.mpg"_s));
+    EXPECT_EQ(parseLine(big5.lines[0]).value(u"path_bytes"_s).toString(), escaped(u"10023.mpg"_s));
+    const CliRun unknown = runShell(run("find", "--name-encoding NO-SUCH"));
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.errLines.value(0).contains(u"NO-SUCH"_s))
+        << qPrintable(unknown.errLines.join(u'\n'));
+
+    // A library named in GBK opens as well.
     const QByteArray gbkLibrary = QFile::encodeName(m_dir.path()) + "/\xb8\xe8\xbf\xe2.mdb";
-    ASSERT_TRUE(QFile::copy(library(),
-                            QFile::decodeName(QFile::encodeName(m_dir.path())) + u"/copy.mdb"_s));
-    ASSERT_EQ(::rename(QFile::encodeName(m_dir.path() + u"/copy.mdb"_s).constData(),
-                       gbkLibrary.constData()),
-              0);
-    const QStringList before = files();
+    ASSERT_EQ(::link(QFile::encodeName(library()).constData(), gbkLibrary.constData()), 0);
+    const CliRun lib = runShell("exec \"$cli\" find " + shellBytes(gbkLibrary) + " --folder " +
+                                shellBytes(m_gbk) + " --code 10023");
+    EXPECT_EQ(lib.exitCode, 0) << qPrintable(lib.errLines.join(u'\n'));
+    EXPECT_EQ(lib.lines, found.lines);
+}
 
-    const CliRun folder = runShell("exec \"$cli\" delete " + quoted(library()) + " --folder '" +
-                                   gbkFolder + "' --code 10023 --yes");
-    EXPECT_EQ(folder.exitCode, 2);
-    ASSERT_FALSE(folder.errLines.isEmpty());
-    EXPECT_TRUE(folder.errLines[0].contains(u"convmv -f gbk -t utf-8"_s))
-        << qPrintable(folder.errLines[0]);
-    EXPECT_TRUE(folder.errLines[0].contains(m_dir.path())) << qPrintable(folder.errLines[0]);
+TEST_F(WindowsNames, OrphansUnderEveryNameMovedAsideAndRestoredByteForByte) {
+    const CliRun listed = runShell(run("orphans"));
+    ASSERT_EQ(listed.exitCode, 0) << qPrintable(listed.errLines.join(u'\n'));
+    QStringList paths;
+    QStringList bytes;
+    for (const QByteArray& line : listed.lines) {
+        paths << parseLine(line).value(u"path"_s).toString();
+        bytes << parseLine(line).value(u"path_bytes"_s).toString();
+    }
+    EXPECT_EQ(paths, QStringList({shown(u"老歌.mpg"_s), shown(u"\uFFFD\uFFFD.mpg"_s)}));
+    // Bytes that happen to be UTF-8 (CF B8) stay as they read: each "%XX"
+    // and each character give the same bytes back.
+    EXPECT_EQ(bytes, QStringList({escaped(u"%C0ϸ%E8.mpg"_s), escaped(u"%FF%FE.mpg"_s)}));
+    // One file under two names frees its bytes once.
+    EXPECT_EQ(listed.errLines, QStringList{u"无主歌曲文件：2 个，3 字节"_s});
+    const CliRun survey = runShell(run("survey", "--json"));
+    EXPECT_EQ(survey.exitCode, 0) << qPrintable(survey.errLines.join(u'\n'));
+    EXPECT_TRUE(survey.lines.contains(R"({"kind":"orphans","count":2,"bytes":3})"));
 
-    const CliRun lib =
-        runShell("exec \"$cli\" find '" + gbkLibrary + "' --folder " + quoted(first()));
-    EXPECT_EQ(lib.exitCode, 1);
-    ASSERT_FALSE(lib.errLines.isEmpty());
-    EXPECT_TRUE(lib.errLines.last().contains(u"convmv -f gbk -t utf-8"_s))
-        << qPrintable(lib.errLines.last());
-    EXPECT_EQ(files(), before);
+    const QByteArray keep = QFile::encodeName(m_dir.path()) + "/\xb1\xa3\xb4\xe6";  // 保存
+    ASSERT_EQ(::mkdir(keep.constData(), 0755), 0);
+    const CliRun moved = runShell(run("orphans", "--move-to " + shellBytes(keep) + " --yes"));
+    EXPECT_EQ(moved.exitCode, 0) << qPrintable(moved.errLines.join(u'\n'));
+    EXPECT_EQ(namesIn(m_gbk), QList<QByteArray>{"10023.mpg"});
+
+    const CliRun back = runShell("exec \"$cli\" restore " + shellBytes(keep));
+    EXPECT_EQ(back.exitCode, 0) << qPrintable(back.errLines.join(u'\n'));
+    ASSERT_EQ(back.lines.size(), 2);
+    EXPECT_EQ(parseLine(back.lines[0]).value(u"path_bytes"_s).toString(),
+              escaped(u"%C0ϸ%E8.mpg"_s));
+    EXPECT_EQ(namesIn(m_gbk), m_names);
+}
+
+TEST_F(WindowsNames, TrashedWithTheBytesEscapedAndRestored) {
+    const QByteArray home = QFile::encodeName(m_dir.path()) + "/home";
+    const CliRun trashed =
+        runShell("XDG_DATA_HOME=" + home + ' ' + run("delete", "--code 10023 --trash --yes"));
+    EXPECT_EQ(trashed.exitCode, 0) << qPrintable(trashed.errLines.join(u'\n'));
+    EXPECT_FALSE(namesIn(m_gbk).contains("10023.mpg"));
+    QFile info(QFile::decodeName(home) + u"/Trash/info/10023.mpg.trashinfo"_s);
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("/%B8%E8%C7%FA/10023.mpg\n"));
+
+    const CliRun back = runShell("XDG_DATA_HOME=" + home +
+                                 " exec \"$cli\" restore --trash --folder " + shellBytes(m_gbk));
+    EXPECT_EQ(back.exitCode, 0) << qPrintable(back.errLines.join(u'\n'));
+    EXPECT_EQ(namesIn(m_gbk), m_names);
+    // missing and copies read the folder alike.
+    const CliRun missing = runShell(run("missing", "--code 10023"));
+    EXPECT_EQ(missing.exitCode, 0) << qPrintable(missing.errLines.join(u'\n'));
+    EXPECT_TRUE(missing.lines.isEmpty());
+    const CliRun copies = runShell(run("copies", "--folder " + quoted(first())));
+    EXPECT_EQ(copies.exitCode, 0) << qPrintable(copies.errLines.join(u'\n'));
+    ASSERT_EQ(copies.lines.size(), 1);
+    EXPECT_EQ(parseLine(copies.lines[0]).value(u"used_bytes"_s).toString(),
+              escaped(u"10023.mpg"_s));
+}
+
+// A name with a control character would break a record line: still refused.
+TEST_F(SongTree, ControlCharactersInAFolderNameStayRefused) {
+    const QByteArray folder = QFile::encodeName(m_dir.path()) + "/\xb8\xe8\n\xc7\xfa";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const CliRun refused =
+        runShell("exec \"$cli\" find " + quoted(library()) + " --folder " + shellBytes(folder));
+    EXPECT_EQ(refused.exitCode, 2);
+    ASSERT_FALSE(refused.errLines.isEmpty());
+    EXPECT_TRUE(refused.errLines[0].contains(u"/歌\\x0A曲"_s)) << qPrintable(refused.errLines[0]);
 }
 
 // With standard output closed the list would go nowhere: nothing is deleted.
@@ -1437,6 +1595,54 @@ TEST(Cli, LimitAboveTheWindowsThousand) {
         EXPECT_EQ(run.errLines.value(0),
                   u"符合条件的曲库记录数为:%1,匹配歌曲文件的数量为:%2"_s.arg(below).arg(listed));
     }
+}
+
+// On a share each look at a file costs a round trip: the folder listing says
+// what each entry is, so a file is looked at only where its size is
+// reported, where it is a link or where the listing gave no type. The looks
+// are counted by a stand-in for the C library's stat calls.
+TEST(Cli, LooksAtAFileOnlyWhereTheListingCannotAnswer) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString songs = dir.path() + u"/歌曲"_s;
+    ASSERT_TRUE(QDir().mkpath(songs + u"/子文件夹.mpg"_s));
+    const SongTable demo = readSongTable(u"songs-demo.tsv"_s);
+    for (qsizetype i = 0; i < 2000; ++i) {
+        QFile(songs + u'/' + demo.rows[i].value(u"S_Code"_s).toString() + u".mpg"_s)
+            .open(QIODevice::WriteOnly);
+    }
+    for (const QString& orphan : {u"旧歌.mpg"_s, u"99999999.MPG"_s}) {
+        QFile(songs + u'/' + orphan).open(QIODevice::WriteOnly);
+    }
+    ASSERT_TRUE(QFile::link(songs + u"/旧歌.mpg"_s, songs + u"/旧歌链接.mpg"_s));
+    const QString library = QStringLiteral(VASKORD_FIXTURES "/songs-demo.mdb");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VASKORD_COUNTING_CALLS));
+    const QString counts = dir.path() + u"/counts"_s;
+    environment.insert(u"VASKORD_COUNT_STATS_TO"_s, counts);
+    const auto looks = [&](const QStringList& arguments, qsizetype& lines) {
+        const CliRun run = runCli(arguments, environment);
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(run.errLines.join(u'\n'));
+        lines = run.lines.size();
+        QFile file(counts);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().split(' ').value(0).toLong();
+    };
+    // Starting the program, opening the library, the first rows looked up one
+    // by one before the folder is read: the same whatever the folder holds.
+    constexpr long kConstant = 150;
+    qsizetype lines = 0;
+    const long orphans = looks({u"orphans"_s, library, u"--folder"_s, songs}, lines);
+    EXPECT_EQ(lines, 3);  // the link counts as its target
+    EXPECT_LE(orphans, lines + 1 + kConstant) << "orphans looked at every song file";
+    const long missing = looks({u"missing"_s, library, u"--folder"_s, songs}, lines);
+    EXPECT_EQ(lines, demo.rows.size() - 2000);
+    EXPECT_LE(missing, kConstant) << "missing looked at every song file";
+    const long found = looks({u"find"_s, library, u"--folder"_s, songs, u"--count"_s, u"100"_s,
+                              u"--limit"_s, u"1000000"_s},
+                             lines);
+    EXPECT_GT(lines, 1000);
+    EXPECT_LE(found, lines + kConstant) << "find looked at files it lists no size of";
 }
 
 // Runs vaskord-cli with standard error on a terminal (a pseudo-terminal made

@@ -121,6 +121,29 @@ TEST_F(SongDisk, OneFileUnderTwoNamesIsNoCopy) {
     EXPECT_EQ(found.copyBytes(), 2);
 }
 
+// Without thresholds the listing's entry types answer "is it there"; with
+// them each file is looked at for its size. Both count the same songs as
+// missing: a link counts as its target, a folder of the name is no file.
+TEST_F(SongDisk, EntryTypesAndLooksAgreeOnWhatIsASongFile) {
+    m_tree.file(u"甲/10001.mpg"_s, "1");
+    m_tree.file(u"别处/歌.dat"_s, "22");
+    m_tree.link(u"甲/10002.mpg"_s, m_tree.path(u"别处/歌.dat"_s));
+    m_tree.link(u"甲/10003.mpg"_s, m_tree.path(u"别处"_s));
+    m_tree.folder(u"甲/10004.mpg"_s);
+    m_tree.link(u"甲/10005.mpg"_s, m_tree.path(u"没有"_s));
+    const std::vector<Song> songs = {{u"10001"_s, 0}, {u"10002"_s, 0}, {u"10003"_s, 0},
+                                     {u"10004"_s, 0}, {u"10005"_s, 0}, {u"10006"_s, 0}};
+    for (const std::vector<int>& thresholds : {std::vector<int>{}, std::vector<int>{1}}) {
+        const vaskord::SongDiskLook found = look(songs, thresholds);
+        EXPECT_EQ(found.missing, 4) << thresholds.size();
+        EXPECT_TRUE(found.orphans.empty());
+        if (!thresholds.empty()) {
+            EXPECT_EQ(found.thresholds[0].files, 2);
+            EXPECT_EQ(found.thresholds[0].bytes, 1 + 2);
+        }
+    }
+}
+
 TEST_F(SongDisk, AFolderNamedTwiceShowsEachOrphanOnce) {
     m_tree.file(u"甲/旧歌.mpg"_s, "1");
     m_tree.link(u"别名"_s, m_tree.path(u"甲"_s));

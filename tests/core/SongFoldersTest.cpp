@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TempTree.h"
+#include "base/FileNames.h"
 #include "core/SongFolders.h"
 
 using namespace Qt::StringLiterals;
@@ -113,6 +114,8 @@ const ProblemCase kProblemCases[] = {
     {"RelativeDot", u"./songs"_s, u"完整路径"_s},
     {"BytesThatWereNoUtf8", QFile::decodeName("/srv/\xb8\xe8\xc7\xfa"),
      u"convmv -f gbk -t utf-8"_s},
+    {"GbkBytesCarried", vaskord::fileNameText("/srv/\xb8\xe8\xc7\xfa"), {}},
+    {"GbkWithLineBreak", vaskord::fileNameText("/srv/\xb8\xe8\n\xc7\xfa"), u"/srv/歌\\x0A曲"_s},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderProblemTest, testing::ValuesIn(kProblemCases),
@@ -128,6 +131,28 @@ TEST(PathBytes, TextDecodedFromNonUtf8BytesCannotGiveThemBack) {
     EXPECT_FALSE(vaskord::holdsUndecodedBytes(u"/srv/歌曲"_s));
     EXPECT_FALSE(vaskord::libraryPathProblem(text).isEmpty());
     EXPECT_TRUE(vaskord::libraryPathProblem(u"/srv/歌库.mdb"_s).isEmpty());
+}
+
+// The toolkit's chooser gives U+FFFD for the bytes of a GBK name: the folder
+// meant is the one whose name reads the same, as long as only one does.
+TEST(ChosenFolderBytes, TheOneFolderWhoseNameReadsAlikeGivesItsBytes) {
+    TempTree t;
+    ASSERT_TRUE(t.isValid());
+    const QByteArray root = QFile::encodeName(t.root());
+    for (const QByteArray& name :
+         {QByteArray("\xb8\xe8\xc7\xfa"), QByteArray("\xb8\xe8\xc7\xfa/\xff"), QByteArray("\xc0"),
+          QByteArray("\xc1")}) {
+        ASSERT_EQ(::mkdir((root + name).constData(), 0755), 0);
+    }
+    const QByteArray deep = root + "\xb8\xe8\xc7\xfa/\xff";
+    EXPECT_EQ(vaskord::fileNameBytes(vaskord::chosenFolderBytes(QFile::decodeName(deep))), deep);
+    EXPECT_EQ(vaskord::chosenFolderBytes(QFile::decodeName(deep + '/')),
+              vaskord::fileNameText(deep + '/'));
+    // \xc0 and \xc1 read alike: neither is taken.
+    const QString twins = QFile::decodeName(root + "\xc0");
+    EXPECT_EQ(vaskord::chosenFolderBytes(twins), twins);
+    EXPECT_FALSE(vaskord::songFolderProblem(twins).isEmpty());
+    EXPECT_EQ(vaskord::chosenFolderBytes(u"/srv/歌曲"_s), u"/srv/歌曲"_s);
 }
 
 TEST(SongFolderBrowseStart, LibraryFolderElseDesktopElseHome) {

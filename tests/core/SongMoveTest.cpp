@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <QDir>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 
 #include "TempTree.h"
+#include "core/SafetyRules.h"
 #include "core/SongMove.h"
 #include "tests/CaseName.h"
 #include "tests/support/DiskImage.h"
@@ -727,6 +729,28 @@ TEST_F(MoveTree, BrokenRecordLineIsPassedOverWithAWarning) {
     EXPECT_EQ(contentOf(song()), kSong);
 }
 
+// A run killed mid-write leaves its last line without a line end, and the
+// part written can look whole (a size cut short is still digits): only a
+// line end vouches for a line.
+TEST_F(MoveTree, LastLineWithoutALineEndIsBroken) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    {
+        vaskord::SongMover mover(keep());
+        ASSERT_TRUE(moveSong(mover, song()));
+    }
+    const QString recordPath = keep() + u'/' + QLatin1String(vaskord::kMoveRecordName);
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName), contentOf(recordPath).chopped(1));
+
+    QList<RestoredSong> reported;
+    const vaskord::RestoreCounts counts =
+        vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported[0].brokenRecord);
+    EXPECT_EQ(counts.restored, 0);
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+}
+
 // A Windows editor or a Samba client saves the record with "\r\n": every
 // line, the undone marks too, still reads as written.
 TEST_F(MoveTree, RecordSavedWithCrLfLineEndsIsReadWhole) {
@@ -850,9 +874,87 @@ TEST_F(MoveTree, FifoInTheKeepingFoldersWayIsRefusedAtOnce) {
     EXPECT_EQ(contentOf(song()), kSong);
 }
 
+// --- what no way takes ----------------------------------------------------------
+
+// A FIFO or a device under a song's name, or a link to one, is no song: no
+// way of taking files touches it (a FIFO would hang a copy, a device's
+// "content" is endless).
+enum class Odd { Fifo, Device, LinkToAFifo };
+
+struct OddCase {
+    const char* name;
+    vaskord::rules::Way way;
+    Odd odd;
+};
+
+class OddEntry : public MoveTree, public testing::WithParamInterface<OddCase> {};
+
+TEST_P(OddEntry, IsNotTaken) {
+    const OddCase& c = GetParam();
+    t.folder(u"歌曲 一"_s);
+    const QByteArray path = QFile::encodeName(song());
+    const QByteArray fifo = QFile::encodeName(song(u"fifo"_s));
+    switch (c.odd) {
+        case Odd::Fifo:
+            ASSERT_EQ(::mkfifo(path.constData(), 0666), 0);
+            break;
+        case Odd::Device:
+            ASSERT_EQ(::mknod(path.constData(), S_IFCHR | 0666, makedev(1, 3)), 0)
+                << "making a device needs root";
+            break;
+        case Odd::LinkToAFifo:
+            ASSERT_EQ(::mkfifo(fifo.constData(), 0666), 0);
+            ASSERT_EQ(::symlink("fifo", path.constData()), 0);
+            break;
+    }
+    const int fd = ::open(QFile::encodeName(songs()).constData(), O_RDONLY | O_DIRECTORY);
+    const vaskord::rules::Checked checked = vaskord::rules::check(c.way, fd, "10023.mpg");
+    ::close(fd);
+    EXPECT_EQ(checked.refusal, u"不是普通文件"_s);
+}
+
+using vaskord::rules::Way;
+
+INSTANTIATE_TEST_SUITE_P(Cases, OddEntry,
+                         testing::Values(OddCase{"UnlinkFifo", Way::Unlink, Odd::Fifo},
+                                         OddCase{"MoveFifo", Way::Move, Odd::Fifo},
+                                         OddCase{"TrashFifo", Way::Trash, Odd::Fifo},
+                                         OddCase{"UnlinkDevice", Way::Unlink, Odd::Device},
+                                         OddCase{"MoveDevice", Way::Move, Odd::Device},
+                                         OddCase{"TrashDevice", Way::Trash, Odd::Device},
+                                         OddCase{"MoveLinkToAFifo", Way::Move, Odd::LinkToAFifo},
+                                         OddCase{"TrashLinkToAFifo", Way::Trash, Odd::LinkToAFifo}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Temporaries in the keeping folder whose run is gone go when a move next
+// comes there; one of a run still alive, and any other name, stays.
+TEST_F(MoveTree, TemporariesOfDeadRunsGoWhenTheFolderIsNextUsed) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.folder(u"保存"_s);
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const QString kept = QFileInfo(keptSong()).path() + u'/';
+    const QString dead = u".10099.mpg.vaskord-"_s + QString::number(gone) + u"-1"_s;
+    const QString alive =
+        u".10098.mpg.vaskord-"_s + QString::number(::getpid() == 1 ? ::getppid() : 1) + u"-3"_s;
+    for (const QString& name : {dead, alive, u".10097.mpg.vaskord-x"_s, u"notes.txt"_s}) {
+        t.file(QDir(t.root()).relativeFilePath(kept + name), "left");
+    }
+    vaskord::SongMover mover(keep());
+    ASSERT_TRUE(moveSong(mover, song()));
+    EXPECT_FALSE(QFileInfo::exists(kept + dead));
+    for (const QString& name : {alive, u".10097.mpg.vaskord-x"_s, u"notes.txt"_s}) {
+        EXPECT_TRUE(QFileInfo::exists(kept + name)) << qPrintable(name);
+    }
+}
+
 // --- across file systems: the original goes last ---------------------------------
 
-enum class Change { Appended, RewrittenSameSize, ModeChanged, Replaced };
+enum class Change { Appended, RewrittenSameSize, ModeChanged, Replaced, RewrittenAsALinkWent };
 
 struct ChangeCase {
     const char* name;
@@ -902,6 +1004,23 @@ TEST_P(ChangedDuringCopy, KeepsTheOriginal) {
             ASSERT_TRUE(QFile::remove(song()));
             t.file(u"歌曲 一/10023.mpg"_s, kSong);
             break;
+        case Change::RewrittenAsALinkWent: {
+            // Written with its mtime put back, and another name of it gone:
+            // only the bytes tell this from a hard link moved before it.
+            const QByteArray other = QFile::encodeName(song(u"10024.mpg"_s));
+            ASSERT_EQ(::link(QFile::encodeName(song()).constData(), other.constData()), 0);
+            ::usleep(10 * 1000);
+            QFile f(song());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(kSong.size() - 1);
+            f.write("X");
+            f.close();
+            expected[kSong.size() - 1] = 'X';
+            const timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(song()).constData(), times, 0), 0);
+            ASSERT_EQ(::unlink(other.constData()), 0);
+            break;
+        }
     }
     const std::vector<vaskord::SongDisposal::Settled> settled = mover.settle(true);
     ::close(fd);
@@ -924,8 +1043,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedDuringCopy,
                          testing::Values(ChangeCase{"Appended", Change::Appended},
                                          ChangeCase{"RewrittenSameSize", Change::RewrittenSameSize},
                                          ChangeCase{"ModeChanged", Change::ModeChanged},
-                                         ChangeCase{"Replaced", Change::Replaced}),
+                                         ChangeCase{"Replaced", Change::Replaced},
+                                         ChangeCase{"RewrittenAsALinkWent",
+                                                    Change::RewrittenAsALinkWent}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Two names of one song (hard links) moved across disks in one batch: the
+// first one's unlink changes the second's link count and ctime, not its bytes,
+// so the second goes too.
+TEST_F(MoveTree, HardLinksOfOneSongBothMoveAcrossDisks) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    ASSERT_EQ(::link(QFile::encodeName(song()).constData(),
+                     QFile::encodeName(song(u"10024.mpg"_s)).constData()),
+              0);
+    t.folder(u"保存"_s);
+    ScratchMount mount;
+    if (!mountAtKeptFolder(mount, 4 << 20, false)) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    }
+    vaskord::SongMover mover(keep());
+    const int fd = ::open(QFile::encodeName(songs()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (const char* name : {"10023.mpg", "10024.mpg"}) {
+        ASSERT_EQ(mover.disposeInBatch(fd, name, statOf(song())), vaskord::Disposal::Pending);
+    }
+    const std::vector<vaskord::SongDisposal::Settled> settled = mover.settle(true);
+    ::close(fd);
+    ASSERT_EQ(settled.size(), 2u);
+    for (const vaskord::SongDisposal::Settled& one : settled) {
+        EXPECT_EQ(one.outcome, vaskord::Disposal::Done) << qPrintable(one.reason);
+    }
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+    EXPECT_EQ(contentOf(keptSong(u"10024.mpg"_s)), kSong);
+    EXPECT_FALSE(t.holds(u"歌曲 一/10023.mpg"_s));
+    EXPECT_FALSE(t.holds(u"歌曲 一/10024.mpg"_s));
+}
 
 // A kill in the middle of a copy to another file system: nothing under the
 // song's name in the keeping folder but a whole song, the original whole, the

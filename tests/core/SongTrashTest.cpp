@@ -580,6 +580,11 @@ TEST_F(TrashTree, RelativePathInTheHomeTrashIsNoSong) {
     t.file(u"家/数据/Trash/files/10023.mpg"_s, "song");
     t.file(u"家/数据/Trash/info/10023.mpg.trashinfo"_s,
            "[Trash Info]\nPath=10023.mpg\nDeletionDate=2026-12-12T10:00:00\n");
+    // Made absolute from "/", this one would name the song folder itself.
+    t.file(u"家/数据/Trash/files/10024.mpg"_s, "song");
+    t.file(u"家/数据/Trash/info/10024.mpg.trashinfo"_s,
+           "[Trash Info]\nPath=" + QFile::encodeName(t.path(u"歌曲/10024.mpg"_s)).mid(1) +
+               "\nDeletionDate=2026-12-12T10:00:00\n");
     const QString current = QDir::currentPath();
     QDir::setCurrent(t.path(u"歌曲"_s));
     vaskord::RestoreCounts counts;
@@ -587,6 +592,7 @@ TEST_F(TrashTree, RelativePathInTheHomeTrashIsNoSong) {
     QDir::setCurrent(current);
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_FALSE(t.holds(u"歌曲/10023.mpg"_s)) << "not restored into the working folder";
+    EXPECT_FALSE(t.holds(u"歌曲/10024.mpg"_s)) << "nor below \"/\"";
 }
 
 // The song folder swapped for a link after trashing: the file would land
@@ -671,6 +677,24 @@ TEST_F(TrashTree, LinksNeitherGoIntoTheTrashNorComeOut) {
     EXPECT_EQ(reported[0].result, RestoredSong::Result::Failed);
     EXPECT_EQ(reported[0].reason, u"保存的不是普通文件，不予恢复"_s);
     EXPECT_FALSE(t.holds(u"歌曲/10023.mpg"_s));
+}
+
+// A folder whose name begins with another's is not inside it: restoring
+// "歌曲" leaves the songs of "歌曲2" in the trash.
+TEST_F(TrashTree, RestoreByFolderLeavesAFolderItIsAPrefixOf) {
+    if (!ownDisk()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here (not root?): a restore would read the "
+                        "trash at the top of a disk this test did not make";
+    }
+    t.file(u"歌曲/10023.mpg"_s, "one");
+    t.file(u"歌曲2/10023.mpg"_s, "two");
+    vaskord::SongTrash trasher;
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲/10023.mpg"_s)));
+    ASSERT_TRUE(trashAt(trasher, t.path(u"歌曲2/10023.mpg"_s)));
+    const QList<RestoredSong> reported = restore({t.path(u"歌曲"_s)}, {});
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(contentOf(t.path(u"歌曲/10023.mpg"_s)), "one");
+    EXPECT_FALSE(t.holds(u"歌曲2/10023.mpg"_s));
 }
 
 // Restoring by folder takes back that folder's songs only; a song already

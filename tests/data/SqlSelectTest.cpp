@@ -21,16 +21,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QLocale>
 #include <QString>
+#include <QTemporaryDir>
+#include <optional>
 #include <string>
 
 #include "TsvTwin.h"
 #include "cli/JsonRows.h"
 #include "data/Query.h"
+#include "data/access/Database.h"
 #include "tests/CaseName.h"
 
 using vaskord::data::Connection;
 using vaskord::data::DatabaseError;
+using vaskord::data::LikeMode;
 using vaskord::data::Query;
 
 namespace {
@@ -47,7 +54,9 @@ struct SelectCase {
 
 class SelectTest : public testing::TestWithParam<SelectCase> {};
 
-std::string runToJson(const char* library, const char* sql) {
+// `likeMode`: as Query::setLikeMode takes it; the window's ANSI-92 unless given.
+std::string runToJson(const char* library, const char* sql,
+                      std::optional<LikeMode> likeMode = LikeMode::Ansi92) {
     Connection connection;
     connection.setConnectionString(QStringLiteral("Data Source=") +
                                    fixturePath(QString::fromUtf8(library)));
@@ -55,6 +64,7 @@ std::string runToJson(const char* library, const char* sql) {
     Query query;
     query.setConnection(&connection);
     query.setSql(QString::fromUtf8(sql));
+    query.setLikeMode(likeMode);
     query.open();
     std::string out;
     const vaskord::cli::JsonRowWriter json(query.rows());
@@ -418,6 +428,255 @@ INSTANTIATE_TEST_SUITE_P(
                      "S_INPUTCODE, S_Code"}),
     caseName);
 
+// ---------------------------------------------------------- 7b. LIKE modes
+
+// The two wildcard sets of Access on the edge library: ANSI-89 (* ? #
+// [list] [!list], the query window's in a file left at its default) and
+// ANSI-92 (% _ [list] [!list], the OLE DB provider's).
+struct ModeSelectCase {
+    const char* name;
+    std::optional<LikeMode> mode;  // nullopt: as the file says
+    const char* sql;
+    const char* rows;
+};
+
+class LikeModeSelectTest : public testing::TestWithParam<ModeSelectCase> {};
+
+TEST_P(LikeModeSelectTest, GivesTheRowsAccessGives) {
+    EXPECT_EQ(runToJson(kEdge, GetParam().sql, GetParam().mode), std::string(GetParam().rows))
+        << GetParam().sql;
+}
+
+constexpr LikeMode k89 = LikeMode::Ansi89;
+constexpr LikeMode k92 = LikeMode::Ansi92;
+
+INSTANTIATE_TEST_SUITE_P(
+    Wildcards, LikeModeSelectTest,
+    testing::Values(
+        ModeSelectCase{"hashIsOneDigit89", k89,
+                       "select S_Code from Ok_Song where S_Code like '1300#' order by S_Code",
+                       "{\"S_Code\":\"13000\"}\n{\"S_Code\":\"13001\"}\n{\"S_Code\":\"13004\"}\n"
+                       "{\"S_Code\":\"13005\"}\n{\"S_Code\":\"13006\"}\n{\"S_Code\":\"13007\"}\n"
+                       "{\"S_Code\":\"13008\"}\n"},
+        ModeSelectCase{"hashIsItself92", k92,
+                       "select S_Code from Ok_Song where S_Code like '1300#'", ""},
+        ModeSelectCase{"aFileWithoutTheSettingReads89", std::nullopt,
+                       "select S_Code from Ok_Song where S_Singer1 like '张*' and S_Code like "
+                       "'1300?' order by S_Code",
+                       "{\"S_Code\":\"13006\"}\n{\"S_Code\":\"13007\"}\n{\"S_Code\":\"13008\"}\n"},
+        ModeSelectCase{"percentIsItself89", k89,
+                       "select S_Code from Ok_Song where S_NAME like '100%'", ""},
+        ModeSelectCase{"percentInAListIsItself89", k89,
+                       "select S_Code from Ok_Song where S_NAME like '*[%]*'",
+                       "{\"S_Code\":\"12002\"}\n"},
+        ModeSelectCase{"underscoreIsItself89", k89,
+                       "select S_Code from Ok_Song where S_NAME like '__b'", ""},
+        ModeSelectCase{"underscoreIsOneCharacter92", k92,
+                       "select S_Code from Ok_Song where S_NAME like '__b'",
+                       "{\"S_Code\":\"12003\"}\n"},
+        ModeSelectCase{"listOfARange89", k89,
+                       "select S_Code from Ok_Song where S_Code like '1300[5-7]' order by S_Code",
+                       "{\"S_Code\":\"13005\"}\n{\"S_Code\":\"13006\"}\n{\"S_Code\":\"13007\"}\n"},
+        ModeSelectCase{"listOutsideARange92", k92,
+                       "select S_Code from Ok_Song where S_Code like '1300[!5-7]' order by S_Code",
+                       "{\"S_Code\":\"13000\"}\n{\"S_Code\":\"13001\"}\n{\"S_Code\":\"13004\"}\n"
+                       "{\"S_Code\":\"13008\"}\n"},
+        ModeSelectCase{"inTheSelectListOfTheGeneralPlan89", k89,
+                       "select S_Code, S_NAME like '*[%]*' as 有百分号 from Ok_Song where S_Code "
+                       "like '1200?' order by S_Code",
+                       "{\"S_Code\":\"12001\",\"有百分号\":false}\n"
+                       "{\"S_Code\":\"12002\",\"有百分号\":true}\n"
+                       "{\"S_Code\":\"12003\",\"有百分号\":false}\n"}),
+    caseName);
+
+// Which patterns were likely written for the other mode: they hold its
+// wildcards and matched nothing. A pattern that matched is not named, nor
+// one of the mode's own.
+TEST(LikeModeSelectTest, NamesThePatternsOfTheOtherModeThatMatchedNothing) {
+    Connection connection;
+    connection.setConnectionString(QStringLiteral("Data Source=") +
+                                   fixturePath(QString::fromUtf8(kEdge)));
+    connection.open();
+    Query query;
+    query.setConnection(&connection);
+    query.setLikeMode(k89);
+    query.setSql(
+        QStringLiteral("select S_Code from Ok_Song where S_Singer1 like '张%' or S_NAME "
+                       "like '100%*' or S_Code like 'zz*'"));
+    query.open();
+    EXPECT_EQ(query.recordCount(), 1);  // 100%情歌
+    EXPECT_EQ(query.unmatchedOtherModePatterns(), QStringList{QStringLiteral("张%")});
+    query.setLikeMode(k92);
+    query.setSql(QStringLiteral("select S_Code, S_Code like '1300*' from Ok_Song"));
+    query.open();
+    EXPECT_EQ(query.unmatchedOtherModePatterns(), QStringList{QStringLiteral("1300*")});
+}
+
+// Access keeps the setting as the "ANSI Query Mode" property of the
+// database (0 ANSI-89, 1 ANSI-92); a file Access never set has none, and is
+// ANSI-89. The ANSI-92 file is a copy of one set to 0 with that value made 1.
+class FileModeTest : public testing::Test {
+protected:
+    // A copy of `library` with its ANSI Query Mode set to 1; empty if the
+    // file holds no such property.
+    QString ansi92Copy(const QString& library) {
+        QFile in(fixturePath(library));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        const QByteArray name = QByteArray("A\0N\0S\0I\0 \0Q\0u\0e\0r\0y\0 \0M\0o\0d\0e\0", 30);
+        const qsizetype at = bytes.indexOf(name);
+        if (at < 2) {
+            return {};
+        }
+        // Its index in the list of names: count the names before it, each
+        // [length:2][UTF-16], back to the list's chunk header [length:4][0x80 0x00].
+        qsizetype listStart = bytes.lastIndexOf(QByteArray("\x80\x00", 2), at) + 2;
+        int index = 0;
+        for (qsizetype p = listStart; p < at - 2;) {
+            p += 2 + quint8(bytes[p]) + 256 * quint8(bytes[p + 1]);
+            ++index;
+        }
+        // The value entry: [length 12][flags][type 4, Long][index][size 4][0 0 0 0].
+        for (qsizetype p = at; p + 12 <= bytes.size(); ++p) {
+            if (bytes[p] == 12 && bytes[p + 1] == 0 && bytes[p + 3] == 4 &&
+                quint8(bytes[p + 4]) == index && bytes[p + 5] == 0 && bytes[p + 6] == 4 &&
+                bytes[p + 7] == 0 && bytes.mid(p + 8, 4) == QByteArray(4, '\0')) {
+                bytes[p + 8] = 1;
+                const QString path = m_dir.filePath(QStringLiteral("ANSI-92 模式.mdb"));
+                QFile out(path);
+                EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(bytes);
+                return path;
+            }
+        }
+        return {};
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FileModeTest, ReadsTheFilesAnsiQueryMode) {
+    const auto modeOf = [](const QString& path) {
+        Connection connection;
+        connection.setConnectionString(QStringLiteral("Data Source=") + path);
+        connection.open();
+        return connection.currentDatabase()->ansi92QueryMode();
+    };
+    EXPECT_FALSE(modeOf(fixturePath(QString::fromUtf8(kEdge))));       // no property at all
+    EXPECT_FALSE(modeOf(fixturePath(QString::fromUtf8(kNorthwind))));  // but not this one
+    EXPECT_FALSE(modeOf(fixturePath(QStringLiteral("real/DateTestDatabase.mdb"))));  // 0
+    const QString ansi92 = ansi92Copy(QStringLiteral("real/DateTestDatabase.mdb"));
+    ASSERT_FALSE(ansi92.isEmpty());
+    EXPECT_TRUE(modeOf(ansi92));
+}
+
+// ---------------------------------------------------------- 7c. functions
+
+// Format, the optional arguments and Val, each worked by hand from the VBA
+// function's documentation. Under an American locale, as the documentation's
+// examples are written (the currency sign, the thousands separator).
+class FunctionTest : public testing::TestWithParam<SelectCase> {
+protected:
+    void SetUp() override {
+        m_saved = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void TearDown() override { QLocale::setDefault(m_saved); }
+    QLocale m_saved;
+};
+
+TEST_P(FunctionTest, GivesWhatAccessGives) {
+    EXPECT_EQ(runToJson(GetParam().library, GetParam().sql), std::string(GetParam().rows))
+        << GetParam().sql;
+}
+
+#define ONE_ROW " from Ok_Song where S_Code = '12002'"
+
+INSTANTIATE_TEST_SUITE_P(
+    Format, FunctionTest,
+    testing::Values(
+        SelectCase{"namedNumberFormats", kEdge,
+                   "select Format(1.5, 'Fixed'), Format(1234.5, 'Standard'), Format(0.125, "
+                   "'Percent'), Format(1234.5, 'General Number'), Format(1234.5, 'Currency'), "
+                   "Format(1234.5, 'Scientific')" ONE_ROW,
+                   "{\"Expr1000\":\"1.50\",\"Expr1001\":\"1,234.50\",\"Expr1002\":\"12.50%\","
+                   "\"Expr1003\":\"1234.5\",\"Expr1004\":\"$1,234.50\",\"Expr1005\":"
+                   "\"1.23E+03\"}\n"},
+        SelectCase{"namedTruthFormats", kEdge,
+                   "select Format(0, 'Yes/No'), Format(-1, 'True/False'), Format(3, 'On/Off'), "
+                   "Format(S_IFUsed, 'yes/no')" ONE_ROW,
+                   "{\"Expr1000\":\"No\",\"Expr1001\":\"True\",\"Expr1002\":\"On\",\"Expr1003\":"
+                   "\"Yes\"}\n"},
+        SelectCase{"zerosPadAndHashesDoNot", kEdge,
+                   "select Format(7, '0000'), Format(5459.4, '##,##0.00'), Format(334.9, "
+                   "'###0.00'), Format(5, '0.00%'), Format(1.5, '#.##'), Format(0.5, '0.##'), "
+                   "Format(2.5, '0')" ONE_ROW,
+                   "{\"Expr1000\":\"0007\",\"Expr1001\":\"5,459.40\",\"Expr1002\":\"334.90\","
+                   "\"Expr1003\":\"500.00%\",\"Expr1004\":\"1.5\",\"Expr1005\":\"0.5\","
+                   "\"Expr1006\":\"3\"}\n"},
+        SelectCase{"sectionsAndScaling", kEdge,
+                   "select Format(-5, '0.0;(0.0)'), Format(0, '0.0;(0.0);\"零\"'), Format(-5, "
+                   "'0.0'), Format(1234567, '#,##0,'), Format(1234567, '#,##0')" ONE_ROW,
+                   "{\"Expr1000\":\"(5.0)\",\"Expr1001\":\"零\",\"Expr1002\":\"-5.0\","
+                   "\"Expr1003\":\"1,235\",\"Expr1004\":\"1,234,567\"}\n"},
+        SelectCase{"namedDateFormats", kEdge,
+                   "select Format(#1/2/2015 3:04:05 PM#, 'Medium Time'), Format(#1/2/2015 "
+                   "3:04:05 PM#, 'Short Time'), Format(S_INPUTDATE, 'Short Date')" ONE_ROW,
+                   "{\"Expr1000\":\"03:04 PM\",\"Expr1001\":\"15:04\",\"Expr1002\":"
+                   "\"2015-01-01\"}\n"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    OptionalArguments, FunctionTest,
+    testing::Values(
+        SelectCase{"isoWeeksWithMondayAndFourDays", kEdge,
+                   "select DatePart('ww', #1/1/2010#, 2, 2), DatePart('ww', #12/31/2014#, 2, 2), "
+                   "DatePart('ww', #1/2/2015#)" ONE_ROW,
+                   "{\"Expr1000\":53,\"Expr1001\":1,\"Expr1002\":1}\n"},
+        SelectCase{"firstFullWeek", kEdge,
+                   "select DatePart('ww', #1/1/2014#, 1, 3), DatePart('ww', #1/5/2014#, 1, 3), "
+                   "DatePart('w', #1/2/2015#, 2)" ONE_ROW,
+                   "{\"Expr1000\":52,\"Expr1001\":1,\"Expr1002\":5}\n"},
+        SelectCase{"weeksCrossedFromTheFirstDay", kEdge,
+                   "select DateDiff('ww', #1/2/2015#, #1/12/2015#, 2), DateDiff('ww', #1/2/2015#, "
+                   "#1/12/2015#), DateDiff('ww', #1/5/2015#, #1/11/2015#, 2, 1)" ONE_ROW,
+                   "{\"Expr1000\":2,\"Expr1001\":2,\"Expr1002\":0}\n"},
+        SelectCase{"inStrCompare", kEdge,
+                   "select InStr(1, 'aBc', 'b', 0), InStr(1, 'aBc', 'b', 1), InStr('aBc', 'b'), "
+                   "InStr(2, 'abab', 'A', 1)" ONE_ROW,
+                   "{\"Expr1000\":0,\"Expr1001\":2,\"Expr1002\":2,\"Expr1003\":3}\n"},
+        SelectCase{"replaceStartCountCompare", kEdge,
+                   "select Replace('aXbXcX', 'X', '-', 3), Replace('aXbXcX', 'X', '-', 1, 2), "
+                   "Replace('aXbx', 'x', '-', 1, -1, 1), Replace('aXbx', 'x', '-'), "
+                   "Replace('abc', 'b', '-', 9)" ONE_ROW,
+                   "{\"Expr1000\":\"b-c-\",\"Expr1001\":\"a-b-cX\",\"Expr1002\":\"a-b-\","
+                   "\"Expr1003\":\"aXb-\",\"Expr1004\":\"\"}\n"},
+        SelectCase{"valOfHexAndOctal", kEdge,
+                   "select Val('&H1F'), Val('&O17'), Val('&hff'), Val('&HFFFF'), Val('  1615 198th "
+                   "Street')" ONE_ROW,
+                   "{\"Expr1000\":31,\"Expr1001\":15,\"Expr1002\":255,\"Expr1003\":-1,"
+                   "\"Expr1004\":1615198}\n"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    NullBounds, SelectTest,
+    testing::Values(
+        SelectCase{"notBetweenANullBoundKeepsNoRow", kEdge,
+                   "select S_Code from Ok_Song where S_Code like '1300%' and S_COUNT not between "
+                   "1000 and Null",
+                   ""},
+        SelectCase{"betweenANullBoundIsNull", kEdge,
+                   "select S_COUNT between Null and 5, S_COUNT not between 5 and Null, S_COUNT "
+                   "not between 5 and 1" ONE_ROW,
+                   "{\"Expr1000\":null,\"Expr1001\":null,\"Expr1002\":false}\n"},
+        SelectCase{"dateLiteralsMonthFirst", kEdge,
+                   "select S_Code from Ok_Song where S_INPUTDATE between #12/31/2014 23:59:59# "
+                   "and #1/1/2015# order by S_Code",
+                   "{\"S_Code\":\"12001\"}\n{\"S_Code\":\"12002\"}\n"}),
+    caseName);
+
+#undef ONE_ROW
+
 // ---------------------------------------------------------- 8. errors
 
 struct ErrorCase {
@@ -478,8 +737,32 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"distinctOrderedByWhatItDoesNotSelect",
                   "select distinct ShipVia from Orders order by Freight",
                   "ORDER BY 子句与 DISTINCT 冲突：'Freight' 不在选择列表中（第 46 个字符）"},
-        ErrorCase{"topOfNothing", "select top 0 * from Shippers", "正整数的行数"}),
+        ErrorCase{"topOfNothing", "select top 0 * from Shippers", "正整数的行数"},
+        ErrorCase{"unknownTableSaysWhere", "select * from 歌曲表",
+                  "找不到表 '歌曲表'（第 15 个字符"},
+        ErrorCase{"unknownJoinedTableSaysWhere",
+                  "select * from Shippers s inner join 货运 h on s.ShipperID = h.ID",
+                  "找不到表 '货运'（第 37 个字符"}),
     caseName);
+
+// A mismatch in what the query shows is not a condition's: Access names
+// the criteria only for WHERE, HAVING and ON.
+TEST(SelectErrorPlaceTest, AMismatchInTheSelectListIsNotCalledACondition) {
+    const auto messageOf = [](const char* sql) {
+        try {
+            runToJson(kNorthwind, sql);
+        } catch (const DatabaseError& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QString();
+    };
+    EXPECT_TRUE(messageOf("select CompanyName = 1 from Shippers")
+                    .startsWith(QStringLiteral("表达式中的数据类型不匹配：第 22 个字符处的 '1'")));
+    EXPECT_TRUE(messageOf("select IIf('abc', 1, 2) from Shippers")
+                    .startsWith(QStringLiteral("表达式中的数据类型不匹配：文本 'abc'")));
+    EXPECT_TRUE(messageOf("select * from Shippers where CompanyName = 1")
+                    .startsWith(QStringLiteral("条件表达式中的数据类型不匹配")));
+}
 
 // A chain of operators as a script may generate it is refused at the
 // operator too many, before any walk of it runs out of stack.

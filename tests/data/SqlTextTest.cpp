@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,11 +184,140 @@ INSTANTIATE_TEST_SUITE_P(
                     LikeCase{"suffixMisses", u"%心", u"心月", false},
                     LikeCase{"noWildcardIsEquality", u"singer", u"Singer", true},
                     LikeCase{"noWildcardLonger", u"singer", u"singers", false},
-                    LikeCase{"bracketIsLiteral", u"[a]%", u"[a]b", true},
+                    LikeCase{"bracketOpensAList", u"[a]%", u"ab", true},
+                    LikeCase{"bracketInBracketsIsABracket", u"[[]a]%", u"[a]b", true},
                     LikeCase{"emptyPatternMatchesEmpty", u"", u"", true},
                     LikeCase{"emptyPatternMissesText", u"", u"x", false},
                     LikeCase{"backtracking", u"%ab%abc", u"abababxabc", true},
                     LikeCase{"backtrackingMisses", u"%ab%abd", u"abababxabc", false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The wildcards of both query modes, with the examples of Access's own
+// table of wildcard characters ("Kind of match / Pattern / Match / No
+// match") and the provider's % and _, each row worked from those rules.
+struct ModeCase {
+    const char* name;
+    LikeMode mode;
+    const char16_t* pattern;
+    std::vector<const char16_t*> matching;
+    std::vector<const char16_t*> notMatching;
+};
+
+class LikeModeTest : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(LikeModeTest, MatchesAsAccessDocumentsIt) {
+    const LikePattern pattern(GetParam().pattern, GetParam().mode);
+    for (const char16_t* text : GetParam().matching) {
+        EXPECT_TRUE(pattern.matches(foldCase(text))) << QString::fromUtf16(text).toStdString();
+    }
+    for (const char16_t* text : GetParam().notMatching) {
+        EXPECT_FALSE(pattern.matches(foldCase(text))) << QString::fromUtf16(text).toStdString();
+    }
+}
+
+constexpr LikeMode k89 = LikeMode::Ansi89;
+constexpr LikeMode k92 = LikeMode::Ansi92;
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LikeModeTest,
+    testing::Values(
+        ModeCase{"multipleCharacters89", k89, u"a*a", {u"aa", u"aBa", u"aBBBa"}, {u"aBC"}},
+        ModeCase{"containing89", k89, u"*ab*", {u"abc", u"AABB", u"Xab"}, {u"aZb", u"bac"}},
+        ModeCase{"specialCharacterInBrackets89", k89, u"a[*]a", {u"a*a"}, {u"aaa"}},
+        ModeCase{"prefix89", k89, u"ab*", {u"abcdefg", u"abc"}, {u"cab", u"aab"}},
+        ModeCase{"singleCharacter89", k89, u"a?a", {u"aaa", u"a3a", u"aBa"}, {u"aBBBa"}},
+        ModeCase{"singleDigit89", k89, u"a#a", {u"a0a", u"a1a", u"a2a"}, {u"aaa", u"a10a"}},
+        ModeCase{"rangeOfCharacters89", k89, u"[a-z]", {u"f", u"p", u"j"}, {u"2", u"&"}},
+        ModeCase{"outsideARange89", k89, u"[!a-z]", {u"9", u"&", u"%"}, {u"b", u"a"}},
+        ModeCase{"notADigit89", k89, u"[!0-9]", {u"A", u"a", u"&", u"~"}, {u"0", u"1", u"9"}},
+        ModeCase{"combined89", k89, u"a[!b-m]#", {u"An9", u"az0", u"a99"}, {u"abc", u"aj0"}},
+        ModeCase{"percentAndUnderscoreArePlain89", k89, u"100%_", {u"100%_"}, {u"100%x", u"1000"}},
+        ModeCase{"hyphenFirstOrLastIsItself89", k89, u"[-a][b-]", {u"-b", u"a-"}, {u"ac", u"bb"}},
+        ModeCase{"emptyBracketsStandForNothing89", k89, u"a[]b", {u"ab"}, {u"a b"}},
+        ModeCase{"closingBracketAloneIsItself89", k89, u"a]", {u"a]"}, {u"a"}},
+        ModeCase{"exclamationOutsideIsItself89", k89, u"!*", {u"!x"}, {u"x"}},
+        ModeCase{"listTakesAChineseCharacter89", k89, u"[张王]*", {u"张三", u"王菲"}, {u"李四"}},
+        ModeCase{"multipleCharacters92", k92, u"a%a", {u"aa", u"aBa", u"aBBBa"}, {u"aBC"}},
+        ModeCase{"singleCharacter92", k92, u"a_a", {u"aaa", u"a3a"}, {u"aBBBa"}},
+        ModeCase{"starQuestionAndHashArePlain92", k92, u"a*?#", {u"a*?#"}, {u"ab?1", u"a*x#"}},
+        ModeCase{"listsAsTheProviderReadsThem92", k92, u"%[!0-9]%", {u"12a3"}, {u"123"}},
+        ModeCase{"rangeIgnoresCase92", k92, u"[A-C]_", {u"bx", u"Cx"}, {u"dx"}}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Access refuses a list left open and a range written backwards ("Invalid
+// pattern string"); so does the engine, naming the pattern.
+TEST(LikeModeTest, RefusesAnOpenListAndABackwardRange) {
+    for (const LikeMode mode : {k89, k92}) {
+        for (const char16_t* pattern : {u"a[bc", u"[z-a]"}) {
+            try {
+                LikePattern(pattern, mode);
+                FAIL() << QString::fromUtf16(pattern).toStdString();
+            } catch (const DatabaseError& error) {
+                EXPECT_TRUE(
+                    QString::fromUtf8(error.what())
+                        .contains(
+                            QStringLiteral("LIKE 模式 '%1' 无效").arg(QString::fromUtf16(pattern))))
+                    << error.what();
+            }
+        }
+    }
+}
+
+// What the hint on standard error rests on: which patterns hold the other
+// mode's wildcards.
+TEST(LikeModeTest, KnowsThePatternsWrittenForTheOtherMode) {
+    EXPECT_TRUE(LikePattern(u"张%", k89).holdsOtherModeWildcards());
+    EXPECT_TRUE(LikePattern(u"a_b", k89).holdsOtherModeWildcards());
+    EXPECT_FALSE(LikePattern(u"张*[%]", k89).holdsOtherModeWildcards());
+    EXPECT_TRUE(LikePattern(u"张*", k92).holdsOtherModeWildcards());
+    EXPECT_TRUE(LikePattern(u"1##", k92).holdsOtherModeWildcards());
+    EXPECT_FALSE(LikePattern(u"张%", k92).holdsOtherModeWildcards());
+}
+
+// ---------------------------------------------------------- date literals
+
+struct DateLiteralCase {
+    const char* name;
+    const char* text;   // between the # signs
+    const char* value;  // ISO, or nullptr: no date
+};
+
+class DateLiteralTest : public testing::TestWithParam<DateLiteralCase> {};
+
+TEST_P(DateLiteralTest, ReadsAsAccessReadsIt) {
+    const std::optional<QDateTime> date = readDateLiteral(QString::fromUtf8(GetParam().text));
+    if (GetParam().value == nullptr) {
+        EXPECT_FALSE(date) << date->toString(Qt::ISODate).toStdString();
+        return;
+    }
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->toString(Qt::ISODate), QString::fromUtf8(GetParam().value) + u'Z');
+}
+
+// Access's SQL takes #m/d/yyyy# whatever the computer's locale, and the
+// year-first form; a time may follow, on a 24-hour clock or with AM/PM.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DateLiteralTest,
+    testing::Values(
+        DateLiteralCase{"monthFirst", "1/2/2015", "2015-01-02T00:00:00"},
+        DateLiteralCase{"monthFirstTwoDigits", "12/31/2014", "2014-12-31T00:00:00"},
+        DateLiteralCase{"monthFirstWithTime", "12/31/2014 23:59:59", "2014-12-31T23:59:59"},
+        DateLiteralCase{"timeWithoutSeconds", "1/2/2015 8:05", "2015-01-02T08:05:00"},
+        DateLiteralCase{"afternoon", "1/2/2015 3:04:05 PM", "2015-01-02T15:04:05"},
+        DateLiteralCase{"midnightIsTwelveAm", "1/2/2015 12:00 AM", "2015-01-02T00:00:00"},
+        DateLiteralCase{"noonIsTwelvePm", "1/2/2015 12:30 pm", "2015-01-02T12:30:00"},
+        DateLiteralCase{"dayFirstWhenNoMonthFits", "13/1/2015", "2015-01-13T00:00:00"},
+        DateLiteralCase{"twoDigitYearBefore30", "1/2/15", "2015-01-02T00:00:00"},
+        DateLiteralCase{"twoDigitYearFrom30", "1/2/45", "1945-01-02T00:00:00"},
+        DateLiteralCase{"yearFirst", "2015-1-2", "2015-01-02T00:00:00"},
+        DateLiteralCase{"yearFirstSlashes", "2015/01/02 03:04:05", "2015-01-02T03:04:05"},
+        DateLiteralCase{"timeAloneIsOnDayZero", "10:30", "1899-12-30T10:30:00"},
+        DateLiteralCase{"blanksAround", " 1/2/2015 ", "2015-01-02T00:00:00"},
+        DateLiteralCase{"noSuchDay", "2/30/2015", nullptr},
+        DateLiteralCase{"noSuchMonthOrDay", "13/13/2015", nullptr},
+        DateLiteralCase{"hourPastTwelveWithPm", "1/2/2015 13:00 PM", nullptr},
+        DateLiteralCase{"timeRunIntoTheYear", "1/2/20153:04", nullptr},
+        DateLiteralCase{"words", "yesterday", nullptr}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // A pattern that sends naive backtracking into exponential time ends at once.

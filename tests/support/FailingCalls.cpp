@@ -5,7 +5,9 @@
 // "call:errno:text" items, and fails with that errno when the path the call
 // works on contains the text (begins with it, for a text starting with '^';
 // ends with it, for one ending in '$').
-// Unset, every call goes straight through.
+// A failing `write` first stops short: it writes the first half of what it
+// is given and returns that, down to a last byte, which fails; so a caller
+// sees a short write, then the error. Unset, every call goes straight through.
 //
 // Paths of handles come from /proc/self/fd, so "fsync of the record file"
 // can be asked for by the record's name.
@@ -90,7 +92,8 @@ Hook& hook() {
     return theHook;
 }
 
-// Fails the call as asked, or first runs the hook waiting for it; 0 lets it through.
+// Fails the call as asked, or first runs the hook waiting for it (which may
+// ask for this very call to fail); 0 lets it through.
 int intercept(const char* call, const std::string& path) {
     if (const int error = failureFor(call, path); error != 0) {
         return error;
@@ -100,6 +103,7 @@ int intercept(const char* call, const std::string& path) {
         const std::function<void()> run = std::move(waiting.run);
         waiting.run = nullptr;
         run();
+        return failureFor(call, path);
     }
     return 0;
 }
@@ -124,6 +128,24 @@ int fsync(int fd) {
         return -1;
     }
     return real(fd);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    // Most writes are the test's own output: only look when asked to.
+    const char* setting = std::getenv("VASKORD_FAIL_CALLS");
+    const bool asked = (setting != nullptr && std::strstr(setting, "write:") != nullptr) ||
+                       (hook().run && hook().call == "write");
+    if (asked) {
+        if (const int error = intercept("write", pathOfFd(fd)); error != 0) {
+            if (size > 1) {
+                return real(fd, data, size / 2);
+            }
+            errno = error;
+            return -1;
+        }
+    }
+    return real(fd, data, size);
 }
 
 int syncfs(int fd) {
