@@ -105,6 +105,22 @@ private:
     int* m_held;
 };
 
+// The record's last byte, read through a handle of its own: fusefat puts
+// the next append to a handle that was read from past the end it asked for,
+// leaving zeros where the line belongs. Unknown reads as a cut line: an end
+// of line too many is an empty line, which the reader passes over.
+char lastRecordByte(int folder, const struct stat& record) {
+    const files::Fd fd(
+        ::openat(folder, kMoveRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    char last = 0;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_dev != record.st_dev ||
+        st.st_ino != record.st_ino || ::pread(fd.get(), &last, 1, record.st_size - 1) != 1) {
+        return 0;
+    }
+    return last;
+}
+
 std::string nowText() {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
@@ -477,8 +493,7 @@ void SongMover::record(const std::string& lines, bool sync) {
     } else {
         // Rule 7: a line cut short by a crash ends here, so the next line is
         // not glued to it; the reader then skips it alone.
-        char last = '\n';
-        if (::pread(m_record.get(), &last, 1, before.st_size - 1) == 1 && last != '\n') {
+        if (lastRecordByte(m_folder.get(), before) != '\n') {
             text = "\n";
         }
     }
