@@ -6,9 +6,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace vaskord::files {
@@ -29,6 +33,69 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 bool exists(int dir, const std::string& name) {
     struct stat st {};
     return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+// What a disk lacks of what the ways rely on, learned once per disk: from its
+// kind where that tells (FUSE), else from its first refusal. The fallbacks are
+// sound on any disk, so a device number reused by another disk later in a
+// long session costs speed, never safety.
+enum Lack : unsigned {
+    kNoReplaceRename = 1,  // renameat2 RENAME_NOREPLACE
+    kHardLinks = 2,
+    kModes = 4,          // fchmod: rights the disk does not keep
+    kDurableSyncfs = 8,  // syncfs does not reach the disk itself
+};
+
+std::mutex g_lacksMutex;
+std::map<dev_t, unsigned> g_lacks;
+
+dev_t deviceOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_dev : dev_t(0);
+}
+
+unsigned lacksOf(int fd) {
+    const dev_t device = deviceOf(fd);
+    const std::lock_guard lock(g_lacksMutex);
+    const auto known = g_lacks.find(device);
+    if (known != g_lacks.end()) {
+        return known->second;
+    }
+    // A FUSE driver is asked to sync no file system: syncfs reaches its
+    // page cache at most, fsync of each file the driver itself.
+    struct statfs fs {};
+    const unsigned lacks =
+        ::fstatfs(fd, &fs) == 0 && fs.f_type == FUSE_SUPER_MAGIC ? kDurableSyncfs : 0U;
+    g_lacks[device] = lacks;
+    return lacks;
+}
+
+void noteLack(int fd, Lack lack) {
+    const unsigned lacks = lacksOf(fd);
+    const std::lock_guard lock(g_lacksMutex);
+    g_lacks[deviceOf(fd)] = lacks | lack;
+}
+
+// A refusal that says the disk has no such call, not that this call failed.
+bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTTY;
+}
+
+// Some drivers (fusefat) date a file anew when it is renamed: its time is put
+// back to what it was, so that the record still describes it.
+void keepTime(int dir, const std::string& name, const struct stat& was) {
+    struct stat now {};
+    if (storedStat(dir, name, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size != was.st_size ||
+        (now.st_mtim.tv_sec == was.st_mtim.tv_sec && now.st_mtim.tv_nsec == was.st_mtim.tv_nsec)) {
+        return;
+    }
+    const std::array<timespec, 2> times = {was.st_atim, was.st_mtim};
+    if (::utimensat(dir, name.c_str(), times.data(), AT_SYMLINK_NOFOLLOW) == 0) {
+        const Fd file(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (file.valid()) {
+            ::fsync(file.get());
+        }
+    }
 }
 
 // The source as it was when its copy began, against what the name holds now.
@@ -194,8 +261,13 @@ int copyData(int fromDir, const std::string& name, const struct stat& st, bool s
     if (::fchown(target.get(), from.st_uid, from.st_gid) != 0) {
         // Only root gives a file away: the copy stays the mover's.
     }
-    if (::fchmod(target.get(), from.st_mode & 07777) != 0) {
-        return errno;
+    if ((lacksOf(target.get()) & kModes) == 0 &&
+        ::fchmod(target.get(), from.st_mode & 07777) != 0) {
+        // FAT keeps no rights: the copy has what the disk gives every file.
+        if (!unsupported(errno) && errno != EPERM) {
+            return errno;
+        }
+        noteLack(target.get(), kModes);
     }
     const std::array<timespec, 2> times = {from.st_atim, from.st_mtim};
     (void)::futimens(target.get(), times.data());
@@ -224,6 +296,50 @@ void appendEscaped(std::string& out, unsigned char byte) {
 }
 
 }  // namespace
+
+int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
+    const unsigned lacks = lacksOf(toDir);
+    if ((lacks & kNoReplaceRename) == 0) {
+        if (::renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return 0;
+        }
+        if (!unsupported(errno)) {
+            return errno;
+        }
+        noteLack(toDir, kNoReplaceRename);
+    }
+    if ((lacks & kHardLinks) == 0) {
+        if (::linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) == 0) {
+            ::unlinkat(fromDir, from.c_str(), 0);
+            return 0;
+        }
+        // exFAT and FAT say EPERM: they have no links at all.
+        if (!unsupported(errno) && errno != EPERM) {
+            return errno;
+        }
+        noteLack(toDir, kHardLinks);
+    }
+    Fd claim(
+        ::openat(toDir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat claimed {};
+    if (!claim.valid() || ::fstat(claim.get(), &claimed) != 0) {
+        return errno;
+    }
+    claim = Fd();
+    struct stat now {};
+    // Another program may have put its own file there meanwhile: that one is
+    // never replaced.
+    if (::fstatat(toDir, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(now, claimed) ||
+        now.st_size != 0) {
+        return EEXIST;
+    }
+    if (::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    ::unlinkat(toDir, to.c_str(), 0);
+    return error;
+}
 
 Fd openFolderChain(int base, const std::vector<std::string>& names, bool create, mode_t mode) {
     Fd current(::fcntl(base, F_DUPFD_CLOEXEC, 0));
@@ -259,25 +375,29 @@ int copyToTemporary(int fromDir, const std::string& name, const struct stat& st,
     return error;
 }
 
+void dropDeadClaim(int dir, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == 0 && st.st_uid == ::geteuid()) {
+        ::unlinkat(dir, name.c_str(), 0);
+    }
+}
+
 int nameCopy(Copy& copy) {
-    int error = 0;
-    if (::renameat2(copy.to.get(), copy.temp.c_str(), copy.to.get(), copy.final.c_str(),
-                    RENAME_NOREPLACE) == 0) {
-        copy.named = true;
-        return 0;
+    // The copy is durable now: what its disk holds of it is what the record says.
+    if (storedStat(copy.to.get(), copy.temp, &copy.kept) != 0) {
+        const int error = errno;
+        dropCopy(copy);
+        return error;
     }
-    error = errno;
-    // Some file systems know no "no replace" flag; a hard link never replaces.
-    if (error == EINVAL) {
-        if (::linkat(copy.to.get(), copy.temp.c_str(), copy.to.get(), copy.final.c_str(), 0) == 0) {
-            ::unlinkat(copy.to.get(), copy.temp.c_str(), 0);
-            copy.named = true;
-            return 0;
-        }
-        error = errno;
+    if (const int error = renameNoReplace(copy.to.get(), copy.temp, copy.to.get(), copy.final);
+        error != 0) {
+        dropCopy(copy);
+        return error;
     }
-    dropCopy(copy);
-    return error;
+    copy.named = true;
+    keepTime(copy.to.get(), copy.final, copy.kept);
+    return 0;
 }
 
 int unlinkOriginal(const Copy& copy) {
@@ -356,12 +476,40 @@ int syncFileSystems(const std::vector<int>& fds) {
         if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) {
             continue;
         }
-        if (::syncfs(fd) != 0) {
+        if ((lacksOf(fd) & kDurableSyncfs) == 0) {
+            if (::syncfs(fd) == 0) {
+                done.push_back(st.st_dev);
+                continue;
+            }
+            if (!unsupported(errno)) {
+                return errno;
+            }
+            noteLack(fd, kDurableSyncfs);
+        }
+        // Each file and folder by itself: its copies were synced as written.
+        if (::fsync(fd) != 0 && !unsupported(errno)) {
             return errno;
         }
-        done.push_back(st.st_dev);
     }
     return 0;
+}
+
+bool syncfsReachesDisk(int fd) {
+    return (lacksOf(fd) & kDurableSyncfs) == 0;
+}
+
+int storedStat(int dir, const std::string& name, struct stat* st) {
+    // A FUSE driver is asked again, past what the kernel remembers of the file.
+    struct statx sx {};
+    if (::statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS,
+                &sx) == 0 &&
+        ::fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0) {
+        st->st_size = static_cast<off_t>(sx.stx_size);
+        st->st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec),
+                       static_cast<long>(sx.stx_mtime.tv_nsec)};
+        return 0;
+    }
+    return -1;
 }
 
 MoveResult moveFileAt(int fromDir, const std::string& name, const struct stat& st, int toDir,
@@ -387,21 +535,14 @@ MoveResult moveFileAt(int fromDir, const std::string& name, const struct stat& s
         // No sync after a rename: should the system go down before it reaches
         // the disk, the file is simply still where it was, which the record's
         // reader takes as "in place".
-        if (::renameat2(fromDir, name.c_str(), toDir, toName.c_str(), RENAME_NOREPLACE) == 0) {
+        const int code = renameNoReplace(fromDir, name, toDir, toName);
+        if (code == 0) {
+            keepTime(toDir, toName, st);
             return MoveResult::Moved;
         }
-        // Some file systems know no "no replace" flag: test, then rename.
-        if (errno == EINVAL) {
-            if (exists(toDir, toName)) {
-                return fail(EEXIST);
-            }
-            if (::renameat(fromDir, name.c_str(), toDir, toName.c_str()) == 0) {
-                return MoveResult::Moved;
-            }
-        }
         // One device mounted twice still refuses a rename between the mounts.
-        if (errno != EXDEV) {
-            return fail(errno);
+        if (code != EXDEV) {
+            return fail(code);
         }
     }
     // Rule 5: a clash is known before a byte is copied.

@@ -34,6 +34,7 @@ struct Copy {
     std::string temp;       // in `to`, until named
     std::string final;      // in `to`
     struct stat source {};  // the original when the copy began
+    struct stat kept {};    // the copy as its disk holds it, once named
     bool named = false;
 };
 
@@ -44,8 +45,10 @@ struct Copy {
 // removing what it made.
 int copyToTemporary(int fromDir, const std::string& name, const struct stat& st, int toDir,
                     const std::string& toName, bool sync, Copy* copy);
-// Gives a durable copy its name, never replacing anything: 0, EEXIST or errno;
-// the temporary is removed unless named.
+// Gives a durable copy its name, never replacing anything (where the disk has
+// no RENAME_NOREPLACE, as rule 5 of core/SafetyRules.h says), and reads back
+// what its disk holds of it into `kept`: 0, EEXIST or errno; the temporary is
+// removed unless named.
 int nameCopy(Copy& copy);
 // Unlinks the original if it is still the file that was copied: 0, ESTALE
 // when it changed meanwhile, or errno. The original stays on any error.
@@ -59,8 +62,24 @@ void removeDeadTemporaries(int dir);
 // Whether dirA/nameA and dirB/nameB are regular files of one size holding
 // the same bytes; opened without following a link or waiting on a FIFO.
 bool identicalFiles(int dirA, const std::string& nameA, int dirB, const std::string& nameB);
-// One syncfs per file system among the open handles `fds`: 0 or errno.
+// Renames `from` to `to` on one disk, never replacing anything (rule 5), in
+// the first way the disk has: RENAME_NOREPLACE; else a hard link, then the
+// old name's unlink; else the new name claimed empty with O_EXCL and renamed
+// over while it is still that claim. 0, EEXIST or the errno of the failed step.
+int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to);
+// Removes `name` if it is an empty regular file of ours: on a disk without
+// RENAME_NOREPLACE and links, what renameNoReplace leaves of a claim when the
+// run dies between claiming and renaming. Holds nothing, so takes nothing.
+void dropDeadClaim(int dir, const std::string& name);
+// One syncfs per file system among the open handles `fds`, or on a disk where
+// syncfs does not reach the disk, an fsync of each: 0 or errno.
 int syncFileSystems(const std::vector<int>& fds);
+// False on a disk where only an fsync of each file makes it durable (FUSE):
+// there copies are synced one by one as they are written.
+bool syncfsReachesDisk(int fd);
+// fstatat of the entry, its size and mtime as its disk holds them (asked of
+// a FUSE driver anew): 0, or -1 with errno.
+int storedStat(int dir, const std::string& name, struct stat* st);
 
 // Moves fromDir/name (described by st) to toDir/toName, never replacing
 // anything. On one file system a rename; across file systems a copy made as

@@ -22,7 +22,10 @@
 //     taken away, though Linux would let its folder's owner (and root) do it.
 // (4) The open library stays, known by device and inode, whatever its name.
 // (5) Nothing is overwritten. A new name is claimed with O_EXCL,
-//     RENAME_NOREPLACE or linkat; a clash is a refusal.
+//     RENAME_NOREPLACE or linkat; a clash is a refusal. Where the disk has
+//     neither of the last two (exFAT, FAT, many FUSE and network disks) the
+//     new name is claimed empty with O_EXCL and the file renamed over that
+//     claim while it is still ours (same inode, empty); see rule 12.
 // (6) The original goes last. Across file systems the copy is written under
 //     a temporary name, made durable (fsync, or one syncfs for a batch) and
 //     only then given its name. The original is unlinked after that, and only
@@ -44,7 +47,13 @@
 //     mirrors the original, and only while the kept file has the size,
 //     mtime and kind (file or link) recorded when it was moved; a line of
 //     an earlier version without them is refused, saying how to restore by
-//     hand.
+//     hand. What is recorded is the kept file as its own disk holds it, read
+//     back once it is durable: FAT holds times to 2 s, exFAT to 10 ms (1 s
+//     through exfat-fuse), NTFS to 100 ns, some ext4 to 1 s. Lines of
+//     earlier versions (five or six fields) hold the original's time
+//     instead: they are met by a kept time no later than it and less than
+//     2 s earlier, with the size exact. The original's own time is recorded
+//     too (seventh field) and put back.
 // (9) Nothing waits. Records and info files are opened O_NONBLOCK|O_NOFOLLOW
 //     and read or appended only when they are regular files; a stop signal
 //     ends a run that has not touched a file yet at once.
@@ -70,6 +79,22 @@
 //     A run naming copies holds its turn at the record until their
 //     originals are gone, and a restore holds it for its whole run, so no
 //     run takes another's work in progress for leftovers.
+// (13) Each disk is taken as it is. What a disk lacks is learned once per disk
+//     (core/FileMoves.cpp) and the rule it would have served is kept another
+//     way: no RENAME_NOREPLACE, then a hard link (rule 5); no hard links
+//     either, then the claimed empty name (rule 5: a crash between claim and
+//     rename leaves at most an empty file under the name, never a part of a
+//     song, and the original still in place; the next move into a keeping
+//     folder removes such an empty file of ours under a song's name); a FUSE disk, where syncfs
+//     reaches no disk, gets an fsync of each copy as it is written and of
+//     each folder after naming (rules 6 and 7); a disk that keeps no rights
+//     (FAT) gives the copy its own (the original's rights are no condition
+//     of any rule); a driver that dates a file anew when it is renamed
+//     (fusefat) has the time put back, so the record still describes it
+//     (rule 8). The trash of a disk without owners (FAT, exFAT, NTFS through
+//     ntfs-3g) is $topdir/.Trash-$uid by its name alone, since such a disk
+//     shows every folder as the account it was mounted for and cannot mark a
+//     shared .Trash sticky; where owners exist, .Trash-$uid must be ours.
 
 #include <sys/stat.h>
 

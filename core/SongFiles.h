@@ -33,7 +33,7 @@ QString FindSongFile(const QStringList& songFolders, const QString& songCode);
 
 // A song's file as the finder confirmed it.
 struct FoundSongFile {
-    int folder = -1;  // index of the song folder, in search order
+    int folder = -1;   // index of the song folder, in search order
     qint64 size = -1;  // -1 when only its presence was asked for
     FileId id;         // zero when only its presence was asked for
 };

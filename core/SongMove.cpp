@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "base/FileNames.h"
+#include "core/DiskTypes.h"
 #include "core/Texts.h"
 
 using namespace Qt::StringLiterals;
@@ -103,6 +105,22 @@ private:
     int* m_held;
 };
 
+// The record's last byte, read through a handle of its own: fusefat puts
+// the next append to a handle that was read from past the end it asked for,
+// leaving zeros where the line belongs. Unknown reads as a cut line: an end
+// of line too many is an empty line, which the reader passes over.
+char lastRecordByte(int folder, const struct stat& record) {
+    const files::Fd fd(
+        ::openat(folder, kMoveRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    char last = 0;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || st.st_dev != record.st_dev ||
+        st.st_ino != record.st_ino || ::pread(fd.get(), &last, 1, record.st_size - 1) != 1) {
+        return 0;
+    }
+    return last;
+}
+
 std::string nowText() {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate).toStdString();
@@ -113,9 +131,13 @@ struct RecordLine {
     std::string original;
     std::string relative;
     bool sized = false;  // written by a version that records size and mtime
+    // The mtime is the kept file's as its disk holds it; in lines of earlier
+    // versions the original's, which a disk may hold only to the second.
+    bool keptAsStored = false;
     qint64 size = 0;
     timespec mtime{};
-    bool link = false;  // a link was moved; unsaid before the sixth field
+    timespec originalMtime{};  // with keptAsStored
+    bool link = false;         // a link was moved; unsaid before the sixth field
 };
 
 constexpr char kFileKind[] = "file";
@@ -128,6 +150,34 @@ std::string mtimeText(const timespec& t) {
 
 const char* kindText(const struct stat& st) {
     return S_ISLNK(st.st_mode) ? kLinkKind : kFileKind;
+}
+
+// A record line of a file moved: its size and mtime as the keeping disk holds
+// them (rule 8), its kind, and the original's mtime to put back on its return.
+std::string recordLine(const std::string& original, const std::string& relative,
+                       const struct stat& kept, const timespec& originalMtime) {
+    return files::escapeField(original) + '\t' + files::escapeField(relative) + '\t' + nowText() +
+           '\t' + std::to_string(kept.st_size) + '\t' + mtimeText(kept.st_mtim) + '\t' +
+           kindText(kept) + '\t' + mtimeText(originalMtime) + '\n';
+}
+
+// Rule 8: FAT holds times to 2 s, exFAT and ext4 with small inodes to 10 ms
+// or 1 s, NTFS to 100 ns, and each rounds down.
+constexpr time_t kCoarsestTimeStep = 2;
+
+bool keptAsRecorded(const RecordLine& line, const struct stat& kept) {
+    if (kept.st_size != line.size) {
+        return false;
+    }
+    const timespec& now = kept.st_mtim;
+    if (line.keptAsStored) {
+        return now.tv_sec == line.mtime.tv_sec && now.tv_nsec == line.mtime.tv_nsec;
+    }
+    // Lines of earlier versions hold the original's time: the kept file's is
+    // that time as its disk holds it, never later, less than a step earlier.
+    const bool notLater = now.tv_sec < line.mtime.tv_sec ||
+                          (now.tv_sec == line.mtime.tv_sec && now.tv_nsec <= line.mtime.tv_nsec);
+    return notLater && line.mtime.tv_sec - now.tv_sec < kCoarsestTimeStep;
 }
 
 // Digits only, and a value a qint64 holds: nineteen nines do not fit, and
@@ -166,35 +216,50 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 // One line as a move writes it; nothing for a line cut short or glued to the
 // next (rule 7).
+std::optional<timespec> parseMtime(const std::string& text) {
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos || dot + 10 != text.size()) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> seconds = number(text.substr(0, dot));
+    const std::optional<qint64> nanoseconds = number(text.substr(dot + 1));
+    if (!seconds || !nanoseconds) {
+        return std::nullopt;
+    }
+    return timespec{static_cast<time_t>(*seconds), static_cast<long>(*nanoseconds)};
+}
+
 std::optional<RecordLine> parseLine(const std::vector<std::string>& fields) {
-    if ((fields.size() != 3 && fields.size() != 5 && fields.size() != 6) ||
+    if ((fields.size() != 3 && fields.size() != 5 && fields.size() != 6 && fields.size() != 7) ||
         !isTimeText(fields[2])) {
         return std::nullopt;
     }
     RecordLine line;
     line.original = files::unescape(fields[0]);
     line.relative = files::unescape(fields[1]);
-    if (fields.size() == 6) {
+    if (fields.size() >= 6) {
         if (fields[5] != kFileKind && fields[5] != kLinkKind) {
             return std::nullopt;
         }
         line.link = fields[5] == kLinkKind;
     }
     if (fields.size() >= 5) {
-        const size_t dot = fields[4].find('.');
-        if (dot == std::string::npos || dot + 10 != fields[4].size()) {
-            return std::nullopt;
-        }
         const std::optional<qint64> size = number(fields[3]);
-        const std::optional<qint64> seconds = number(fields[4].substr(0, dot));
-        const std::optional<qint64> nanoseconds = number(fields[4].substr(dot + 1));
-        if (!size || !seconds || !nanoseconds) {
+        const std::optional<timespec> mtime = parseMtime(fields[4]);
+        if (!size || !mtime) {
             return std::nullopt;
         }
         line.sized = true;
         line.size = *size;
-        line.mtime.tv_sec = static_cast<time_t>(*seconds);
-        line.mtime.tv_nsec = static_cast<long>(*nanoseconds);
+        line.mtime = *mtime;
+    }
+    if (fields.size() == 7) {
+        const std::optional<timespec> originalMtime = parseMtime(fields[6]);
+        if (!originalMtime) {
+            return std::nullopt;
+        }
+        line.keptAsStored = true;
+        line.originalMtime = *originalMtime;
     }
     return line;
 }
@@ -343,8 +408,9 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         song.reason = texts::kKeptKindDiffers;
         return song;
     }
-    if ((checked.entry.st_size != line.size || checked.entry.st_mtim.tv_sec != line.mtime.tv_sec ||
-         checked.entry.st_mtim.tv_nsec != line.mtime.tv_nsec)) {
+    struct stat stored {};
+    if (files::storedStat(keptFolder.get(), keptName, &stored) != 0 ||
+        !keptAsRecorded(line, stored)) {
         song.reason = texts::kKeptFileChanged;
         return song;
     }
@@ -366,7 +432,12 @@ RestoredSong restoreOne(int folder, const QString& destination, const RecordLine
         song.reason = texts::kSameNameInPlace;
         return song;
     }
-    moveBack(keptFolder.get(), keptName, checked.entry, back.get(), originalName, song);
+    if (moveBack(keptFolder.get(), keptName, checked.entry, back.get(), originalName, song) &&
+        line.keptAsStored && S_ISREG(checked.entry.st_mode)) {
+        // The keeping disk may have held the time coarser than the song's own.
+        const std::array<timespec, 2> times = {timespec{0, UTIME_OMIT}, line.originalMtime};
+        ::utimensat(back.get(), originalName.c_str(), times.data(), AT_SYMLINK_NOFOLLOW);
+    }
     return song;
 }
 
@@ -426,8 +497,7 @@ void SongMover::record(const std::string& lines, bool sync) {
     } else {
         // Rule 7: a line cut short by a crash ends here, so the next line is
         // not glued to it; the reader then skips it alone.
-        char last = '\n';
-        if (::pread(m_record.get(), &last, 1, before.st_size - 1) == 1 && last != '\n') {
+        if (lastRecordByte(m_folder.get(), before) != '\n') {
             text = "\n";
         }
     }
@@ -466,8 +536,8 @@ void SongMover::recordUndone(const std::string& original, const std::string& rel
 }
 
 QString SongMover::clashText(const std::string& relative) const {
-    return texts::kKeepingFolderHasSameName.arg(
-        m_destination + u'/' + fileNameText(QByteArray::fromStdString(relative)));
+    return texts::kKeepingFolderHasSameName.arg(m_destination + u'/' +
+                                                fileNameText(QByteArray::fromStdString(relative)));
 }
 
 void SongMover::sweep(int folder) {
@@ -494,11 +564,19 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     const files::Fd into = files::openFolderChain(m_folder.get(), mirror, true, 0755);
     if (!into.valid()) {
         const int error = errno;
+        if (disks::isDiskLack(error, m_folder.get())) {
+            return refuse(texts::kKeepingSubfolderUnmade.arg(
+                disks::errorText(error, m_folder.get(), disks::Side::KeepingFolder)));
+        }
         return refuse(error == EACCES || error == ENOSPC || error == EDQUOT
                           ? texts::keepingFolderRefused(m_destination, error)
                           : texts::kKeepingSubfolderUnmade.arg(systemErrorText(error)));
     }
     const std::string relative = joined(mirror, name);
+    // Rule 13: an empty file under the song's name is a claim a dead run left.
+    if (st.st_size > 0) {
+        files::dropDeadClaim(into.get(), name);
+    }
     const std::string original =
         folderPath.ends_with('/') ? folderPath + name : folderPath + '/' + name;
     struct stat intoStat {};
@@ -514,11 +592,20 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
         return refuse(clashText(relative));
     }
     if (intoStat.st_dev != st.st_dev) {
+        // FAT ends a file at 4 GiB: such a song is refused before a byte is
+        // copied, not when the copy reaches the limit.
+        if (S_ISREG(st.st_mode) && st.st_size >= disks::kFatLargestFile + 1 &&
+            disks::typeOf(into.get()) == u"FAT"_s) {
+            return refuse(texts::kKeepingDiskFileTooLarge.arg(u"FAT"_s, u"4 GiB"_s));
+        }
         Pending pending{{}, relative, original};
         if (const int error =
-                files::copyToTemporary(folderFd, name, st, into.get(), name, false, &pending.copy);
+                files::copyToTemporary(folderFd, name, st, into.get(), name,
+                                       !files::syncfsReachesDisk(into.get()), &pending.copy);
             error != 0) {
-            return refuse(texts::keepingFolderRefused(m_destination, error));
+            return refuse(disks::isDiskLack(error, into.get())
+                              ? disks::errorText(error, into.get(), disks::Side::KeepingFolder)
+                              : texts::keepingFolderRefused(m_destination, error));
         }
         m_pendingBytes += pending.copy.source.st_size;
         m_pending.push_back(std::move(pending));
@@ -531,10 +618,16 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
         }
         return Disposal::Done;
     }
-    // One file system: the line is on disk before the rename (rule 7).
-    const std::string line = files::escapeField(original) + '\t' + files::escapeField(relative) +
-                             '\t' + nowText() + '\t' + std::to_string(st.st_size) + '\t' +
-                             mtimeText(st.st_mtim) + '\t' + kindText(st) + '\n';
+    // One file system: the line is on disk before the rename (rule 7), and
+    // the rename keeps the file as its disk holds it.
+    struct stat stored {};
+    if (files::storedStat(folderFd, name, &stored) != 0) {
+        return refuse(systemErrorText(errno));
+    }
+    if (stored.st_ino != st.st_ino) {
+        return refuse(texts::kOriginalChangedWhileCopying);
+    }
+    const std::string line = recordLine(original, relative, stored, stored.st_mtim);
     bool recorded = false;
     int error = 0;
     const files::MoveResult result = files::moveFileAt(
@@ -550,8 +643,9 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
     if (recorded) {
         recordUndone(original, relative);  // rule 7
     }
-    return refuse(result == files::MoveResult::Clash ? clashText(relative)
-                                                     : systemErrorText(error));
+    return refuse(result == files::MoveResult::Clash
+                      ? clashText(relative)
+                      : disks::errorText(error, into.get(), disks::Side::KeepingFolder));
 }
 
 std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
@@ -581,12 +675,16 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
         return refuseAll(systemErrorText(error));
     }
     std::string lines;
-    for (const Pending& pending : batch) {
-        const struct stat& source = pending.copy.source;
-        lines += files::escapeField(pending.original) + '\t' +
-                 files::escapeField(pending.relative) + '\t' + nowText() + '\t' +
-                 std::to_string(source.st_size) + '\t' + mtimeText(source.st_mtim) + '\t' +
-                 kindText(source) + '\n';
+    for (Pending& pending : batch) {
+        // The copy is durable: what its disk holds of it is what the line says
+        // (rule 8); naming keeps it so (files::nameCopy).
+        struct stat kept = pending.copy.source;
+        if (files::storedStat(pending.copy.to.get(), pending.copy.temp, &kept) != 0) {
+            const int error = errno;
+            return refuseAll(
+                disks::errorText(error, pending.copy.to.get(), disks::Side::KeepingFolder));
+        }
+        lines += recordLine(pending.original, pending.relative, kept, pending.copy.source.st_mtim);
     }
     // Held up to the last original's unlink: another run that finds a named
     // copy beside its original finds it only once this run is done or dead
@@ -601,8 +699,10 @@ std::vector<SongDisposal::Settled> SongMover::settle(bool all) {
     }
     for (size_t i = 0; i < batch.size(); ++i) {
         if (const int error = files::nameCopy(batch[i].copy); error != 0) {
-            settled[i] = {Disposal::Refused,
-                          error == EEXIST ? clashText(batch[i].relative) : systemErrorText(error)};
+            settled[i] = {Disposal::Refused, error == EEXIST
+                                                 ? clashText(batch[i].relative)
+                                                 : disks::errorText(error, batch[i].copy.to.get(),
+                                                                    disks::Side::KeepingFolder)};
             recordUndone(batch[i].original, batch[i].relative);
         }
     }

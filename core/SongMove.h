@@ -12,11 +12,12 @@ namespace vaskord {
 
 // The record of moves inside the keeping folder, one line per file: original
 // path, path relative to the keeping folder, local time with its UTC offset,
-// the file's size in bytes, its mtime (seconds.nanoseconds since 1970) and
-// what was moved ("file", or "link" for a link moved as a link);
-// tab-separated, with '%', tabs, line ends and other control bytes as %XX.
-// Records of earlier versions lack the last field, or the last three: a
-// restore then refuses what the line cannot vouch for. A move that failed
+// the kept file's size in bytes and its mtime (seconds.nanoseconds since
+// 1970) as the keeping disk holds them, what was moved ("file", or "link" for
+// a link moved as a link) and the original's mtime; tab-separated, with '%',
+// tabs, line ends and other control bytes as %XX. Records of earlier versions
+// lack the last field, the last two or the last four, and hold the original's
+// mtime in the fifth (rule 8 of core/SafetyRules.h says how each is judged). A move that failed
 // after its line was written gets a second line, kUndoneMark, original and
 // path again, that cancels it (rule 7 of core/SafetyRules.h).
 inline constexpr char kMoveRecordName[] = "vaskord-moves.tsv";

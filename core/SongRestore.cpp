@@ -4,6 +4,7 @@
 
 #include "core/SongRestore.h"
 
+#include "core/DiskTypes.h"
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
 #include "core/Texts.h"
@@ -48,7 +49,7 @@ bool moveBack(int keptFolder, const std::string& keptName, const struct stat& ke
             song.reason = texts::kSameNameInPlace;
             return false;
         case files::MoveResult::Failed:
-            song.reason = systemErrorText(error);
+            song.reason = disks::errorText(error, originalFolder, disks::Side::SongFolder);
             return false;
     }
     return false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/FileNames.h"
+#include "core/DiskTypes.h"
 #include "core/FileMoves.h"
 #include "core/SafetyRules.h"
 #include "core/SongFiles.h"
@@ -150,8 +151,10 @@ files::Fd ownTrash(int top, bool create, int* error = nullptr) {
         *error = errno;
     }
     struct stat st {};
+    // A disk without owners (FAT, exFAT) shows every folder as the account
+    // it was mounted for: there the name alone says whose trash it is.
     if (::fstatat(top, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::getuid()) {
+        (st.st_uid != ::getuid() && disks::keepsOwners(top))) {
         return {};
     }
     return files::openFolderChain(top, {name}, false, 0);
@@ -210,6 +213,10 @@ namespace {
 // sends the operator to mend the wrong folder.
 QString notTrashedText(int folderFd, const std::string& folder, const TrashFolder& trash,
                        int error) {
+    if (disks::isDiskLack(error, folderFd)) {
+        return texts::kNotTrashed.arg(QFile::decodeName(trash.path.c_str()),
+                                      disks::errorText(error, folderFd, disks::Side::SongFolder));
+    }
     if (error == EACCES || error == EPERM) {
         const auto writable = [](int fd) {
             return ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
@@ -305,13 +312,12 @@ Disposal SongTrash::disposeEntry(int folderFd, const std::string& name, const st
             dropInfo();
             return refuse(texts::kTrashInfoUnwritable.arg(systemErrorText(error)));
         }
-        if (::renameat2(folderFd, name.c_str(), trash.files.get(), candidate.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+        const int error = files::renameNoReplace(folderFd, name, trash.files.get(), candidate);
+        if (error == 0) {
             // A rename lost to a crash leaves the file in its folder and an
             // info file that describes nothing, which readers pass over.
             return Disposal::Done;
         }
-        const int error = errno;
         dropInfo();
         if (error != EEXIST) {
             return refuse(notTrashedText(folderFd, folder, trash, error));

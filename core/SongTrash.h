@@ -12,7 +12,8 @@ namespace vaskord {
 // goes to the home trash ($XDG_DATA_HOME/Trash, else ~/.local/share/Trash),
 // any other to the trash at the top of its own file system, $topdir/.Trash/$uid
 // when the administrator provides a sticky $topdir/.Trash, else
-// $topdir/.Trash-$uid. Each file gets info/NAME.trashinfo with its original
+// $topdir/.Trash-$uid (on a disk without owners, FAT or exFAT, known by its
+// name alone). Each file gets info/NAME.trashinfo with its original
 // path and the deletion date, written before the file moves to files/NAME.
 // Never copies: a file that cannot be renamed into a trash stays where it is.
 class SongTrash final : public SongDisposal {

@@ -114,6 +114,15 @@ inline const QString kMoveRecordIsAFolder = QStringLiteral("这是一个文件�
 inline const QString kMoveRecordNotAFile = QStringLiteral("不是普通文件");
 inline const QString kKeepingFolderHasSameName = QStringLiteral("保存文件夹中已有同名文件 %1");
 inline const QString kSongFolderPathUnknown = QStringLiteral("无法确定歌曲文件夹的路径");
+// A refusal of the disk itself (no links, no such rename, a name it cannot
+// hold), with the disk's kind: FAT, exFAT, NTFS, ext4, ...
+inline const QString kKeepingDiskLacks =
+    QStringLiteral("保存文件夹所在的磁盘（%1）不支持该操作（如链接、文件名中的某些字符）");
+inline const QString kSongDiskLacks =
+    QStringLiteral("歌曲文件夹所在的磁盘（%1）不支持该操作（如链接、文件名中的某些字符）");
+inline const QString kUnknownDiskType = QStringLiteral("类型不明");
+inline const QString kKeepingDiskFileTooLarge =
+    QStringLiteral("保存文件夹所在的磁盘（%1）不能存放 %2 及以上的文件，未复制");
 inline const QString kKeepingSubfolderUnmade =
     QStringLiteral("无法在保存文件夹中建立子文件夹（%1）");
 inline const QString kOriginalChangedWhileCopying =
@@ -156,9 +165,8 @@ inline const QString kRestoreSummary =
     QStringLiteral(" 恢复歌曲文件 成功数量:%1 失败数量:%2 已在原处数量:%3");
 // The first line of a new move record, for whoever opens the file: its columns.
 inline constexpr char kMoveRecordHeader[] =
-    "# "
-    "原路径\t移走后的路径（相对本文件夹）\t移走时间\t大小（字节）\t修改时间（秒.纳秒）\t种类（file "
-    "文件，link 链接）\n";
+    "# 原路径\t移走后的路径（相对本文件夹）\t移走时间\t大小（字节）\t"
+    "保存盘上的修改时间（秒.纳秒）\t种类（file 文件，link 链接）\t原修改时间（秒.纳秒）\n";
 // Why reading the move record failed, with the cause in a record's words.
 QString moveRecordUnreadable(const QString& folder, const QString& path, int error);
 

@@ -12,6 +12,7 @@ VASKORD_PACKAGES=(
   clang
   strace tar xz-utils
   trash-cli libglib2.0-bin
+  fuse3 fusefat exfat-fuse exfatprogs ntfs-3g dosfstools e2fsprogs util-linux bc
 )
 
 vaskord_install_packages() {

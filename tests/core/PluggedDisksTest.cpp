@@ -69,6 +69,9 @@ struct DiskCase {
     const char* name;
     DiskKind kind;
     Arrangement arrangement;
+    // Shows every file as another account's, as a desktop shows a stick
+    // mounted for its user to root.
+    bool showsAnotherOwner = false;
 };
 
 class PluggedDisk : public testing::TestWithParam<DiskCase> {
@@ -79,7 +82,10 @@ protected:
             GTEST_SKIP() << "mounting a disk image needs root (CI runs as root)";
         }
         t.folder(u"disk"_s);
-        ASSERT_TRUE(disk.mount(t.path(u"disk"_s), GetParam().kind, 64)) << qPrintable(disk.why());
+        ASSERT_TRUE(disk.mount(
+            t.path(u"disk"_s), GetParam().kind, 64,
+            GetParam().showsAnotherOwner ? int(vaskord::test::unprivilegedAccount().uid) : -1))
+            << qPrintable(disk.why());
         m_savedDataHome = qgetenv("XDG_DATA_HOME");
         m_hadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
         t.folder(u"家"_s);
@@ -164,10 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DiskCase{"Fat32SongsMovedOff", DiskKind::Fat32, Arrangement::SongsOnTheDisk},
                     DiskCase{"Fat32MovesWithin", DiskKind::Fat32, Arrangement::BothOnTheDisk},
                     DiskCase{"Fat32Trash", DiskKind::Fat32, Arrangement::TrashOnTheDisk},
+                    DiskCase{"Fat32TrashShowingAnotherOwner", DiskKind::Fat32,
+                             Arrangement::TrashOnTheDisk, true},
                     DiskCase{"ExFatKeepsMovedSongs", DiskKind::ExFat, Arrangement::KeptOnTheDisk},
                     DiskCase{"ExFatSongsMovedOff", DiskKind::ExFat, Arrangement::SongsOnTheDisk},
                     DiskCase{"ExFatMovesWithin", DiskKind::ExFat, Arrangement::BothOnTheDisk},
                     DiskCase{"ExFatTrash", DiskKind::ExFat, Arrangement::TrashOnTheDisk},
+                    DiskCase{"ExFatTrashShowingAnotherOwner", DiskKind::ExFat,
+                             Arrangement::TrashOnTheDisk, true},
                     DiskCase{"NtfsKeepsMovedSongs", DiskKind::Ntfs, Arrangement::KeptOnTheDisk},
                     DiskCase{"NtfsSongsMovedOff", DiskKind::Ntfs, Arrangement::SongsOnTheDisk},
                     DiskCase{"NtfsMovesWithin", DiskKind::Ntfs, Arrangement::BothOnTheDisk},
@@ -180,6 +190,79 @@ INSTANTIATE_TEST_SUITE_P(
                              Arrangement::BothOnTheDisk},
                     DiskCase{"Ext4SecondTimesTrash", DiskKind::Ext4SecondTimes,
                              Arrangement::TrashOnTheDisk}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+
+namespace {
+
+// What a disk cannot hold is refused before anything is copied, saying which
+// disk does not support it, never "没有权限" or an error number.
+struct LackCase {
+    const char* name;
+    DiskKind kind;
+    QString folder;  // of the song, on the machine's disk
+    bool songIsALink;
+    QString reason;
+    qint64 songBytes = 4096;  // holes beyond the first bytes
+};
+
+class DiskLack : public testing::TestWithParam<LackCase> {
+protected:
+    TempTree t;
+    DiskImage disk;
+};
+
+TEST_P(DiskLack, IsNamedAndTheSongStays) {
+    const LackCase& c = GetParam();
+    ASSERT_TRUE(t.isValid());
+    if (!vaskord::test::runningAsRoot()) {
+        GTEST_SKIP() << "mounting a disk image needs root (CI runs as root)";
+    }
+    t.folder(u"disk"_s);
+    ASSERT_TRUE(disk.mount(t.path(u"disk"_s), c.kind, 64)) << qPrintable(disk.why());
+    const QString song = t.path(c.folder + u"/10001.mpg"_s);
+    t.file(c.folder + u"/真的.mpg"_s, songBytes(4, 3));
+    if (c.songIsALink) {
+        t.link(c.folder + u"/10001.mpg"_s, u"真的.mpg"_s);
+    } else {
+        t.file(c.folder + u"/10001.mpg"_s, songBytes(4, 5));
+        ASSERT_EQ(::truncate(QFile::encodeName(t.path(c.folder + u"/10001.mpg"_s)).constData(),
+                             c.songBytes),
+                  0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(song).constData(), &before), 0);
+
+    t.folder(u"disk/keep"_s);
+    vaskord::SongMover mover(t.path(u"disk/keep"_s));
+    EXPECT_FALSE(disposeAt(mover, song));
+    EXPECT_EQ(mover.failureReason(), c.reason);
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(song).constData(), &after), 0) << "the song stays";
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(t.path(u"disk/keep"_s),
+                               [&](const RestoredSong& s) { reported << s; });
+    EXPECT_TRUE(reported.isEmpty()) << "nothing recorded, nothing to restore";
+}
+
+const QString kKeepingSubfolder = u"无法在保存文件夹中建立子文件夹（%1）"_s;
+const QString kLacks = u"保存文件夹所在的磁盘（%1）不支持该操作（如链接、文件名中的某些字符）"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiskLack,
+    testing::Values(
+        LackCase{"Fat32HoldsNoLink", DiskKind::Fat32, u"songs"_s, true, kLacks.arg(u"FAT"_s)},
+        LackCase{"ExFatHoldsNoLink", DiskKind::ExFat, u"songs"_s, true, kLacks.arg(u"exFAT"_s)},
+        // fusefat takes no name beyond ASCII, NTFS as Windows names no ':'.
+        LackCase{"Fat32HoldsNoChineseName", DiskKind::Fat32, u"歌曲"_s, false,
+                 kKeepingSubfolder.arg(kLacks.arg(u"FAT"_s))},
+        LackCase{"Fat32HoldsNoFileOf4GiB", DiskKind::Fat32, u"songs"_s, false,
+                 u"保存文件夹所在的磁盘（FAT）不能存放 4 GiB 及以上的文件，未复制"_s,
+                 qint64(4) << 30},
+        LackCase{"NtfsHoldsNoColon", DiskKind::Ntfs, u"ktv:songs"_s, false,
+                 kKeepingSubfolder.arg(kLacks.arg(u"NTFS"_s))}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

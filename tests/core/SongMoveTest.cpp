@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <array>
 #include <csignal>
 #include <functional>
 #include <stdexcept>
@@ -16,7 +17,9 @@
 #include "core/SafetyRules.h"
 #include "core/SongMove.h"
 #include "tests/CaseName.h"
+#include "tests/support/DiskImage.h"
 #include "tests/support/ScratchMount.h"
+#include "tests/support/Unprivileged.h"
 
 using namespace Qt::StringLiterals;
 using vaskord::RestoredSong;
@@ -232,7 +235,7 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
     const QList<QByteArray> lines = recordLines(keep());
     ASSERT_EQ(lines.size(), 2);
     const QList<QByteArray> fields = lines[1].split('\t');
-    ASSERT_EQ(fields.size(), 6) << lines[1].constData();
+    ASSERT_EQ(fields.size(), 7) << lines[1].constData();
     EXPECT_EQ(fields[0], QFile::encodeName(song()));
     // Relative to the keeping folder, so the folder can itself be moved.
     EXPECT_EQ(fields[1], QFile::encodeName(song()).mid(1));
@@ -241,13 +244,14 @@ TEST_F(MoveTree, RecordLineHasOriginalKeptPathAndTime) {
             .match(QString::fromLatin1(fields[2]))
             .hasMatch())
         << fields[2].constData();
-    // What a restore checks the kept file against.
+    // What a restore checks the kept file against, and the time it puts back.
     EXPECT_EQ(fields[3], QByteArray::number(kSong.size()));
     const struct stat kept = statOf(keptSong());
     EXPECT_EQ(fields[4],
               QByteArray::number(qint64(kept.st_mtim.tv_sec)) + '.' +
                   QByteArray::number(qint64(kept.st_mtim.tv_nsec)).rightJustified(9, '0'));
     EXPECT_EQ(fields[5], "file") << "a link moved as a link says \"link\"";
+    EXPECT_EQ(fields[6], fields[4]) << "a rename keeps the time";
 }
 
 // A song that is a link is moved as that link and comes back as it; a kept
@@ -312,6 +316,73 @@ INSTANTIATE_TEST_SUITE_P(
                     LinkCase{"FileSwappedForALinkStays", false, Swap::FileForALink, kKindDiffers},
                     LinkCase{"LinkSwappedForAFileStays", true, Swap::LinkForAFile, kKindDiffers}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A record line of an earlier version holds the original's time, which the
+// keeping disk may hold only to the second (FAT to two): such a line is met by
+// that time rounded down, a line of this version only by the time it holds.
+struct KeptTimeCase {
+    const char* name;
+    const char* after;    // the fields after the mtime: "\tfile\tMTIME" now,
+                          // "" or "\tfile" in earlier versions (the original's time)
+    QByteArray recorded;  // seconds.nanoseconds
+    bool restored;
+};
+
+class KeptTime : public MoveTree, public testing::WithParamInterface<KeptTimeCase> {};
+
+TEST_P(KeptTime, IsJudgedAtWhatItsDiskHolds) {
+    const KeptTimeCase& c = GetParam();
+    t.folder(u"歌曲 一"_s);
+    t.file(u"保存"_s + song(), kSong);
+    const std::array<timespec, 2> kept = {timespec{1765458598, 0}, timespec{1765458598, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(keptSong()).constData(), kept.data(), 0), 0);
+    const QByteArray path = QFile::encodeName(song());
+    t.file(u"保存/"_s + QLatin1String(vaskord::kMoveRecordName),
+           path + '\t' + path.mid(1) + "\t2026-12-12T10:00:00+08:00\t" +
+               QByteArray::number(kSong.size()) + '\t' + c.recorded + c.after + '\n');
+
+    QList<RestoredSong> reported;
+    vaskord::restoreMovedSongs(keep(), [&](const RestoredSong& s) { reported << s; });
+
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0].result == RestoredSong::Result::Restored, c.restored)
+        << qPrintable(reported[0].reason);
+    if (c.restored) {
+        EXPECT_EQ(contentOf(song()), kSong);
+        if (QByteArray(c.after).size() > 5) {
+            EXPECT_EQ(statOf(song()).st_mtim.tv_nsec, 123456789) << "the song's own time is back";
+        }
+    } else {
+        EXPECT_EQ(reported[0].reason, u"保存的文件与移走时记录的大小或修改时间不符，不予恢复"_s);
+        EXPECT_EQ(contentOf(keptSong()), kSong);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptTime,
+    testing::Values(
+        KeptTimeCase{"EarlierLineHeldToTheSecond", "\tfile", "1765458598.999999999", true},
+        KeptTimeCase{"EarlierLineHeldToTwoSeconds", "", "1765458599.123456789", true},
+        KeptTimeCase{"EarlierLineKeptTwoSecondsBefore", "\tfile", "1765458600.000000000", false},
+        KeptTimeCase{"EarlierLineKeptLater", "", "1765458597.999999999", false},
+        KeptTimeCase{"LineAsTheDiskHoldsIt", "\tfile\t1765458599.123456789", "1765458598.000000000",
+                     true},
+        KeptTimeCase{"LineANanosecondOff", "\tfile\t1765458599.123456789", "1765458598.000000001",
+                     false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A run that died between claiming a song's name (on a disk without
+// RENAME_NOREPLACE or links) and renaming its copy over the claim left an
+// empty file there; the next move takes its place. A kept file with content
+// is a clash (ClashIsAFailureNeverAnOverwrite).
+TEST_F(MoveTree, EmptyClaimOfADeadRunIsNoClash) {
+    t.file(u"歌曲 一/10023.mpg"_s, kSong);
+    t.file(u"保存"_s + song(), {});
+    ASSERT_TRUE(QFileInfo::exists(keptSong()));
+    vaskord::SongMover mover(keep());
+    EXPECT_TRUE(moveSong(mover, song())) << qPrintable(mover.failureReason());
+    EXPECT_EQ(contentOf(keptSong()), kSong);
+}
 
 TEST_F(MoveTree, SongsOfTwoFoldersWithOneNumberNeverMeet) {
     t.file(u"歌曲 一/10023.mpg"_s, "one");
@@ -1011,8 +1082,18 @@ TEST_F(MoveTree, HardLinksOfOneSongBothMoveAcrossDisks) {
 // A kill in the middle of a copy to another file system: nothing under the
 // song's name in the keeping folder but a whole song, the original whole, the
 // next move goes through, and restore brings back the whole file.
-TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
-    constexpr qint64 kLarge = qint64(192) << 20;
+enum class KeepingDisk { Tmpfs, ExFat };
+
+struct KillCase {
+    const char* name;
+    KeepingDisk disk;
+    qint64 songBytes;
+};
+
+class KillMidCopy : public MoveTree, public testing::WithParamInterface<KillCase> {};
+
+TEST_P(KillMidCopy, LeavesNoFragmentUnderASongsName) {
+    const qint64 kLarge = GetParam().songBytes;
     t.folder(u"保存"_s);
     t.folder(u"歌曲 一"_s);
     {
@@ -1026,8 +1107,19 @@ TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
     }
     const QByteArray whole = contentOf(song());
     ScratchMount mount;
-    if (!mountAtKeptFolder(mount, 2 * kLarge, false)) {
-        GTEST_SKIP() << ScratchMount::whyNot();
+    DiskImage disk;
+    if (GetParam().disk == KeepingDisk::Tmpfs) {
+        if (!mountAtKeptFolder(mount, 2 * kLarge, false)) {
+            GTEST_SKIP() << ScratchMount::whyNot();
+        }
+    } else {
+        if (!vaskord::test::runningAsRoot()) {
+            GTEST_SKIP() << "mounting a disk image needs root (CI runs as root)";
+        }
+        const QString at = QFileInfo(keptSong()).path();
+        QDir().mkpath(at);
+        ASSERT_TRUE(disk.mount(at, DiskKind::ExFat, int(2 * kLarge >> 20)))
+            << qPrintable(disk.why());
     }
     // An earlier move and restore of the same song leaves a line naming the
     // kept path, which once brought a fragment back.
@@ -1078,5 +1170,13 @@ TEST_F(MoveTree, KillMidCopyLeavesNoFragmentUnderASongsName) {
     EXPECT_TRUE(moveSong(mover, song())) << qPrintable(mover.failureReason());
     EXPECT_EQ(contentOf(keptSong()) == whole, true);
 }
+
+// exFAT has neither RENAME_NOREPLACE nor hard links, and its driver is a
+// FUSE one, where only an fsync of each file reaches the disk.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KillMidCopy,
+    testing::Values(KillCase{"OntoATmpfs", KeepingDisk::Tmpfs, qint64(192) << 20},
+                    KillCase{"OntoAnExFatDisk", KeepingDisk::ExFat, qint64(64) << 20}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

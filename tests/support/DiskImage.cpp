@@ -175,8 +175,9 @@ bool DiskImage::failed(const QString& why) {
     return false;
 }
 
-bool DiskImage::mount(const QString& path, DiskKind kind, int megabytes) {
+bool DiskImage::mount(const QString& path, DiskKind kind, int megabytes, int shownOwner) {
     m_kind = kind;
+    m_shownOwner = shownOwner;
     m_path = path;
     if (!m_store.isValid() || !m_storeMount.mount(m_store.path(), qint64(megabytes + 8) << 20)) {
         m_why = QStringLiteral("no tmpfs for the image (not root?)");
@@ -224,17 +225,20 @@ bool DiskImage::attach() {
             return failed(QStringLiteral("no loop device for the image"));
         }
     }
+    const QByteArray owner = m_shownOwner < 0 ? QByteArray()
+                                              : ",uid=" + QByteArray::number(m_shownOwner) +
+                                                    ",gid=" + QByteArray::number(m_shownOwner);
     std::vector<QByteArray> driver;
     switch (m_kind) {
         case DiskKind::Fat32:
-            driver = {"fusefat", "-f", "-o", "rw+", m_image, where};
+            driver = {"fusefat", "-f", "-o", "rw+" + owner, m_image, where};
             break;
         case DiskKind::ExFat:
             // -d keeps it in the foreground, where it dies with the test.
-            driver = {"mount.exfat-fuse", "-d", device, where};
+            driver = {"mount.exfat-fuse", "-d", "-o", "rw" + owner, device, where};
             break;
         case DiskKind::Ntfs:
-            driver = {"ntfs-3g", "-o", "no_detach,windows_names", device, where};
+            driver = {"ntfs-3g", "-o", "no_detach,windows_names" + owner, device, where};
             break;
         case DiskKind::Ext4SecondTimes:
             break;

@@ -30,8 +30,10 @@ public:
     DiskImage& operator=(const DiskImage&) = delete;
 
     // Makes an empty disk of `kind`, `megabytes` large, and mounts it on the
-    // existing folder `path`. False, with why(), when it cannot.
-    bool mount(const QString& path, DiskKind kind, int megabytes);
+    // existing folder `path`; a disk without owners shows each file as
+    // `shownOwner`'s where one is given, as desktops show it as the user's.
+    // False, with why(), when it cannot.
+    bool mount(const QString& path, DiskKind kind, int megabytes, int shownOwner = -1);
     // Unmounts and mounts it again, as when the disk is unplugged and plugged
     // in: what is read then is what the disk holds, not what the driver kept.
     bool remount();
@@ -45,6 +47,7 @@ private:
     bool failed(const QString& why);
 
     DiskKind m_kind = DiskKind::Fat32;
+    int m_shownOwner = -1;
     QString m_path;
     QTemporaryDir m_store;
     ScratchMount m_storeMount;
