@@ -173,6 +173,10 @@ bool isProgram(const Example& example) {
            example.command.contains(u"&& vaskord-cli "_s);
 }
 
+bool runsOnFixtures(const Example& example) {
+    return example.command.startsWith(u"vaskord-cli sql tests/fixtures/"_s);
+}
+
 TEST(DocumentedExamples, PagesShowExamples) {
     int readme = 0;
     int man = 0;
@@ -190,7 +194,7 @@ TEST(DocumentedExamples, RunnableOnesPrintWhatThePageSays) {
     QTemporaryDir scratch;
     int ran = 0;
     for (const Example& example : allExamples()) {
-        const bool onFixtures = example.command.startsWith(u"vaskord-cli sql tests/fixtures/"_s);
+        const bool onFixtures = runsOnFixtures(example);
         const bool refused =
             !example.output.isEmpty() && example.output.constLast() == texts::kCliSeeHelp;
         if (!isProgram(example) || !(onFixtures || refused)) {
@@ -206,12 +210,13 @@ TEST(DocumentedExamples, RunnableOnesPrintWhatThePageSays) {
 }
 
 // The rest need a disk of songs the page describes; what they show of the
-// program must still be the program's words.
+// program must still be the program's words. Those run on the fixtures are
+// held to their whole output above, the engine's own messages included.
 TEST(DocumentedExamples, EveryOutputLineIsTheProgramsWords) {
     const QRegularExpression forms = outputForms();
     ASSERT_TRUE(forms.isValid()) << qPrintable(forms.errorString());
     for (const Example& example : allExamples()) {
-        if (!isProgram(example)) {
+        if (!isProgram(example) || runsOnFixtures(example)) {
             continue;
         }
         for (const QString& line : example.output) {
