@@ -598,7 +598,9 @@ Disposal SongMover::disposeEntry(int folderFd, const std::string& name, const st
             disks::typeOf(into.get()) == u"FAT"_s) {
             return refuse(texts::kKeepingDiskFileTooLarge.arg(u"FAT"_s, u"4 GiB"_s));
         }
-        Pending pending{{}, relative, original};
+        Pending pending;
+        pending.relative = relative;
+        pending.original = original;
         if (const int error =
                 files::copyToTemporary(folderFd, name, st, into.get(), name,
                                        !files::syncfsReachesDisk(into.get()), &pending.copy);
