@@ -306,34 +306,34 @@ void SemiJoin::Chains::reserve(std::size_t keys, std::size_t keyUnits) {
     }
 }
 
-std::size_t SemiJoin::Chains::slotOf(std::u16string_view key, std::uint64_t hash) const {
+std::size_t SemiJoin::Chains::slotOf(std::u16string_view wanted, std::uint64_t hash) const {
     const std::size_t mask = m_slots.size() - 1;
     std::size_t at = std::size_t(hash) & mask;
     for (;;) {
         const Slot& slot = m_slots[at];
         if (slot.entry == kNoRow ||
             (slot.hash == std::uint32_t(hash) &&
-             std::u16string_view(m_keys).substr(slot.start, slot.length) == key)) {
+             std::u16string_view(m_keys).substr(slot.start, slot.length) == wanted)) {
             return at;
         }
         at = (at + 1) & mask;
     }
 }
 
-std::uint32_t SemiJoin::Chains::find(std::u16string_view key) const {
+std::uint32_t SemiJoin::Chains::find(std::u16string_view wanted) const {
     if (m_slots.empty()) {
         return kNoRow;
     }
-    return m_slots[slotOf(key, hashOf(key))].entry;
+    return m_slots[slotOf(wanted, hashOf(wanted))].entry;
 }
 
-std::uint32_t SemiJoin::Chains::probe(std::u16string_view key) {
+std::uint32_t SemiJoin::Chains::probe(std::u16string_view wanted) {
     if ((m_used + 1) * 10 > m_slots.size() * 7) {
         reserve(m_used + 1, 0);
     }
-    m_key = key;
-    m_hash = hashOf(key);
-    m_at = slotOf(key, m_hash);
+    m_key = wanted;
+    m_hash = hashOf(wanted);
+    m_at = slotOf(wanted, m_hash);
     return m_slots[m_at].entry;
 }
 

@@ -76,10 +76,10 @@ struct SemiJoin {
     class Chains {
     public:
         // The latest entry of the key, or kNoRow.
-        std::uint32_t find(std::u16string_view key) const;
+        std::uint32_t find(std::u16string_view wanted) const;
         // The same, remembering where the key goes for link(): one probe
         // for a key looked at and then added.
-        std::uint32_t probe(std::u16string_view key);
+        std::uint32_t probe(std::u16string_view wanted);
         // Adds `entry` as the latest of the key probe() looked at last.
         void link(std::uint32_t entry);
         std::uint32_t before(std::uint32_t entry) const { return m_next[entry]; }
@@ -92,7 +92,7 @@ struct SemiJoin {
             std::uint32_t length = 0;
             std::uint32_t entry = 0xFFFFFFFFu;  // kNoRow: empty
         };
-        std::size_t slotOf(std::u16string_view key, std::uint64_t hash) const;
+        std::size_t slotOf(std::u16string_view wanted, std::uint64_t hash) const;
         void grow();
 
         std::vector<Slot, HugePageAllocator<Slot>> m_slots;
