@@ -1209,7 +1209,8 @@ TEST_F(MoveAside, FifoAsTheRecordIsRefusedAtOnce) {
 TEST_F(MoveAside, TrashThenRestoreNamedFilesThenTheRest) {
     if (!ownDisk()) {
         ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
-        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the trash "
+        GTEST_SKIP() << ScratchMount::whyNot()
+                     << ": a restore would read the trash "
                         "at the top of a disk this test did not make";
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1533,7 +1534,8 @@ TEST_P(SetAside, MovesOnlyWithAWayBack) {
     const SetAsideCase& c = GetParam();
     if (onItsOwnDisk() && !ownDisk()) {
         ASSERT_NE(::geteuid(), 0U) << "root, yet no tmpfs could be mounted";
-        GTEST_SKIP() << ScratchMount::whyNot() << ": a restore would read the trash "
+        GTEST_SKIP() << ScratchMount::whyNot()
+                     << ": a restore would read the trash "
                         "at the top of a disk this test did not make";
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -1829,6 +1831,9 @@ TEST(Cli, LooksAtAFileOnlyWhereTheListingCannotAnswer) {
     const QString library = QStringLiteral(VASKORD_FIXTURES "/songs-demo.mdb");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"LD_PRELOAD"_s, QStringLiteral(VASKORD_COUNTING_CALLS));
+    // Under AddressSanitizer the counting library comes before its runtime.
+    environment.insert(u"ASAN_OPTIONS"_s,
+                       environment.value(u"ASAN_OPTIONS"_s) + u":verify_asan_link_order=0"_s);
     const QString counts = dir.path() + u"/counts"_s;
     environment.insert(u"VASKORD_COUNT_STATS_TO"_s, counts);
     const auto looks = [&](const QStringList& arguments, qsizetype& lines) {
