@@ -84,25 +84,6 @@ std::unique_ptr<BoundExpr> node(BoundExpr::Kind kind, const SqlExpr& at, ExprTyp
     return bound;
 }
 
-ExprType literalType(const Value& v) {
-    if (std::holds_alternative<bool>(v)) {
-        return ExprType::Bool;
-    }
-    if (std::holds_alternative<qint64>(v)) {
-        return ExprType::Whole;
-    }
-    if (std::holds_alternative<double>(v)) {
-        return ExprType::Number;
-    }
-    if (std::holds_alternative<QString>(v)) {
-        return ExprType::Text;
-    }
-    if (std::holds_alternative<QDateTime>(v)) {
-        return ExprType::Date;
-    }
-    return ExprType::Null;
-}
-
 }  // namespace
 
 ExprType columnType(const Column& column) {
@@ -399,7 +380,7 @@ std::unique_ptr<BoundExpr> Binder::bindNode(const SqlExpr& expr, bool grouped) {
             return bound;
         }
         case SqlExpr::Kind::Literal: {
-            auto bound = node(BoundExpr::Kind::Literal, expr, literalType(expr.literal));
+            auto bound = node(BoundExpr::Kind::Literal, expr, typeOfValue(expr.literal));
             bound->literal = expr.literal;
             return bound;
         }
@@ -602,7 +583,7 @@ std::unique_ptr<BoundExpr> Binder::bindSubquery(const SqlExpr& expr, bool groupe
     if (scalar) {
         auto bound = node(BoundExpr::Kind::Literal, expr, ExprType::Any);
         bound->literal = scalarOf(*rows, expr.position);
-        bound->type = literalType(bound->literal);
+        bound->type = typeOfValue(bound->literal);
         return bound;
     }
     if (expr.kind == SqlExpr::Kind::Quantified) {
@@ -741,7 +722,7 @@ std::unique_ptr<BoundExpr> Binder::bindUnknownName(const SqlExpr& expr) {
     Value value =
         parameterValue(name, *given, declared ? declared->type : QString(), expr.position);
     auto bound =
-        node(BoundExpr::Kind::Literal, expr, declared ? literalType(value) : ExprType::Any);
+        node(BoundExpr::Kind::Literal, expr, declared ? typeOfValue(value) : ExprType::Any);
     bound->literal = std::move(value);
     return bound;
 }

@@ -7,25 +7,6 @@ namespace vaskord::data {
 
 namespace {
 
-ExprType typeOfValue(const Value& v) {
-    if (std::holds_alternative<bool>(v)) {
-        return ExprType::Bool;
-    }
-    if (std::holds_alternative<qint64>(v)) {
-        return ExprType::Whole;
-    }
-    if (std::holds_alternative<double>(v)) {
-        return ExprType::Number;
-    }
-    if (std::holds_alternative<QString>(v)) {
-        return ExprType::Text;
-    }
-    if (std::holds_alternative<QDateTime>(v)) {
-        return ExprType::Date;
-    }
-    return ExprType::Null;
-}
-
 FieldForm formOf(ExprType type) {
     switch (type) {
         case ExprType::Bool:

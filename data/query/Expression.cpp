@@ -269,6 +269,25 @@ Truth evaluateTruth(const BoundExpr& expr, EvalContext& ctx) {
     return truthOf(evaluate(expr, ctx));
 }
 
+ExprType typeOfValue(const Value& v) {
+    if (std::holds_alternative<bool>(v)) {
+        return ExprType::Bool;
+    }
+    if (std::holds_alternative<qint64>(v)) {
+        return ExprType::Whole;
+    }
+    if (std::holds_alternative<double>(v)) {
+        return ExprType::Number;
+    }
+    if (std::holds_alternative<QString>(v)) {
+        return ExprType::Text;
+    }
+    if (std::holds_alternative<QDateTime>(v)) {
+        return ExprType::Date;
+    }
+    return ExprType::Null;
+}
+
 Value evaluate(const BoundExpr& expr, EvalContext& ctx) {
     switch (expr.kind) {
         case BoundExpr::Kind::Column:

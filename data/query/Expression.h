@@ -119,6 +119,9 @@ struct EvalContext {
 // A tuple slot with no row: the side of an outer join that found no match.
 inline constexpr std::uint32_t kNoRow = 0xFFFFFFFFu;
 
+// The type a value stands for: a literal's, or a derived table's cell.
+ExprType typeOfValue(const Value& v);
+
 Value evaluate(const BoundExpr& expr, EvalContext& ctx);
 // The one value of a subquery used as a value: NULL without rows, an error
 // beyond one row or one column.
